@@ -1,0 +1,32 @@
+# Two commands: `make run` builds and starts the main program, `make test` builds and runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_FLAGS ?=
+# The main program: the book picker once it exists, else the most complete example.
+RUN_PROGRAM ?= $(if $(wildcard src/app/main.cpp),bookpick,$(if $(wildcard examples/testcard),testcard,))
+RUN_ARGS ?=
+
+.PHONY: all deps configure build run test clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: deps configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -z "$(RUN_PROGRAM)" ]; then echo "no program to run yet"; exit 1; fi
+	$(BUILD)/$(RUN_PROGRAM) $(RUN_ARGS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,250 @@
+#include "platform/Cpu.h"
+
+#include <chrono>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/Devices.h"
+#include "platform/Machine.h"
+#include "platform/Pit.h"
+
+namespace pane {
+namespace {
+
+struct PortPair {
+  PortReader reader;
+  PortWriter writer;
+};
+
+// The processor and interrupt controller state of the machine.
+class Cpu : public Device {
+ public:
+  Cpu();
+  ~Cpu() override;
+
+  std::unordered_map<uint32_t, Routine> routines;
+  std::unordered_map<uint16_t, PortPair> ports;
+  uint16_t nextOfs[3] = {0xE000, 0x0000, 0x0000};
+  bool interruptFlag = true;
+  uint16_t pending = 0;  // IRQ lines 0..15 raised and not yet delivered
+  uint8_t masterIsr = 0, slaveIsr = 0;
+  uint8_t masterImr = 0, slaveImr = 0;
+};
+
+Cpu* g_cpu = nullptr;
+
+Cpu& TheCpu() {
+  if (!g_cpu) MachineFault("no machine");
+  return *g_cpu;
+}
+
+// Clears the in-service bit of the highest priority (lowest number) line, or line n.
+void EndOfInterrupt(uint8_t& isr, int specific) {
+  if (specific >= 0) {
+    isr = uint8_t(isr & ~(1u << specific));
+    return;
+  }
+  for (int i = 0; i < 8; ++i)
+    if (isr & (1u << i)) {
+      isr = uint8_t(isr & ~(1u << i));
+      return;
+    }
+}
+
+void PicCommand(uint8_t& isr, uint8_t v) {
+  if (v == 0x20) EndOfInterrupt(isr, -1);                 // non-specific EOI
+  else if ((v & 0xF8) == 0x60) EndOfInterrupt(isr, v & 7);  // specific EOI
+}
+
+Cpu::Cpu() {
+  g_cpu = this;
+  ports[0x20] = {[this](uint16_t) { return masterIsr; },
+                 [this](uint16_t, uint8_t v) { PicCommand(masterIsr, v); }};
+  ports[0x21] = {[this](uint16_t) { return masterImr; },
+                 [this](uint16_t, uint8_t v) { masterImr = v; }};
+  ports[0xA0] = {[this](uint16_t) { return slaveIsr; },
+                 [this](uint16_t, uint8_t v) { PicCommand(slaveIsr, v); }};
+  ports[0xA1] = {[this](uint16_t) { return slaveImr; },
+                 [this](uint16_t, uint8_t v) { slaveImr = v; }};
+}
+
+Cpu::~Cpu() {
+  if (g_cpu == this) g_cpu = nullptr;
+}
+
+constexpr uint16_t kAreaSeg[3] = {memmap::kBiosSeg, memmap::kDosCodeSeg, memmap::kProgramSeg};
+constexpr uint16_t kAreaEnd[3] = {0xFF00, memmap::kDosCodeEnd - (memmap::kDosCodeSeg << 4), 0x1000};
+constexpr uint16_t kStubSize = 4;
+
+bool Deliverable(const Cpu& c, int line) {
+  if (line < 8) {
+    if (c.masterImr & (1u << line)) return false;
+    return (c.masterIsr & ((2u << line) - 1)) == 0;  // nothing of equal or higher priority
+  }
+  const int s = line - 8;
+  if (c.masterImr & 0x04) return false;
+  if (c.slaveImr & (1u << s)) return false;
+  if (c.masterIsr & 0x07) return false;  // lines 0, 1 or the cascade in service
+  return (c.slaveIsr & ((2u << s) - 1)) == 0;
+}
+
+uint8_t VectorOf(int line) { return uint8_t(line < 8 ? 0x08 + line : 0x70 + line - 8); }
+
+// Lines in priority order: 0, 1, then the slave's 8..15 on the cascade, then 3..7.
+constexpr int kPriority[15] = {0, 1, 8, 9, 10, 11, 12, 13, 14, 15, 3, 4, 5, 6, 7};
+
+}  // namespace
+
+void InstallCpu(Machine& m) { m.AddDevice(std::make_unique<Cpu>()); }
+
+FarPtr InstallRoutine(CodeArea area, Routine routine) {
+  Cpu& c = TheCpu();
+  const int a = static_cast<int>(area);
+  uint16_t ofs = c.nextOfs[a];
+  if (area == CodeArea::Bios && ofs <= memmap::kBiosIretOfs && ofs + kStubSize > memmap::kBiosIretOfs)
+    ofs = memmap::kBiosIretOfs + 1;
+  if (ofs + kStubSize > kAreaEnd[a]) MachineFault("no room left for another routine");
+  c.nextOfs[a] = uint16_t(ofs + kStubSize);
+  const FarPtr at(kAreaSeg[a], ofs);
+  Mem().WriteB(at.Linear(), 0xFA);  // cli: the first byte of a handler, never a bare IRET
+  c.routines[at.Linear()] = std::move(routine);
+  return at;
+}
+
+void ReplaceRoutine(FarPtr at, Routine routine) {
+  Cpu& c = TheCpu();
+  auto it = c.routines.find(at.Linear());
+  if (it == c.routines.end()) MachineFault("no routine to replace");
+  it->second = std::move(routine);
+}
+
+void RemoveRoutine(FarPtr at) {
+  TheCpu().routines.erase(at.Linear());
+  Mem().WriteB(at.Linear(), kIretOpcode);
+}
+
+bool HasRoutine(FarPtr at) { return TheCpu().routines.count(at.Linear()) != 0; }
+
+FarPtr IretAddress() { return FarPtr(memmap::kBiosSeg, memmap::kBiosIretOfs); }
+
+FarPtr GetIntVec(uint8_t n) { return FarPtr::Unpack(Mem().ReadD(memmap::kIvt + 4u * n)); }
+
+void SetIntVec(uint8_t n, FarPtr handler) { Mem().WriteD(memmap::kIvt + 4u * n, handler.Packed()); }
+
+void Intr(uint8_t n, Registers& r) { CallInterrupt(GetIntVec(n), r); }
+
+void CallInterrupt(FarPtr handler, Registers& r) {
+  const uint32_t linear = handler.Linear();
+  if (linear == 0) return;  // an empty vector: nothing answers
+  Cpu& c = TheCpu();
+  auto it = c.routines.find(linear);
+  if (it == c.routines.end()) {
+    if (Mem().ReadB(linear) == kIretOpcode) return;
+    MachineFault("interrupt to an address that holds no code");
+  }
+  // INT clears the interrupt flag; IRET restores the caller's.
+  const bool saved = c.interruptFlag;
+  c.interruptFlag = false;
+  Routine routine = it->second;  // the handler may replace itself while it runs
+  routine(r);
+  c.interruptFlag = saved;
+}
+
+void CallFar(FarPtr routine, Registers& r) {
+  Cpu& c = TheCpu();
+  auto it = c.routines.find(routine.Linear());
+  if (it == c.routines.end()) MachineFault("far call to an address that holds no code");
+  Routine fn = it->second;
+  fn(r);
+}
+
+uint8_t InPort(uint16_t port) {
+  Cpu& c = TheCpu();
+  auto it = c.ports.find(port);
+  if (it == c.ports.end() || !it->second.reader) return 0xFF;
+  return it->second.reader(port);
+}
+
+void OutPort(uint16_t port, uint8_t value) {
+  Cpu& c = TheCpu();
+  auto it = c.ports.find(port);
+  if (it == c.ports.end() || !it->second.writer) return;
+  it->second.writer(port, value);
+}
+
+uint16_t InPortW(uint16_t port) {
+  const uint8_t lo = InPort(port);
+  return uint16_t(lo | (InPort(uint16_t(port + 1)) << 8));
+}
+
+void OutPortW(uint16_t port, uint16_t value) {
+  OutPort(port, uint8_t(value));
+  OutPort(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+void AttachPort(uint16_t port, PortReader reader, PortWriter writer) {
+  TheCpu().ports[port] = {std::move(reader), std::move(writer)};
+}
+
+void DisableInterrupts() { TheCpu().interruptFlag = false; }
+void EnableInterrupts() { TheCpu().interruptFlag = true; }
+bool InterruptsEnabled() { return TheCpu().interruptFlag; }
+
+void RaiseIrq(int line) {
+  if (line < 0 || line > 15) return;
+  TheCpu().pending = uint16_t(TheCpu().pending | (1u << line));
+}
+
+bool IrqPending(int line) { return (TheCpu().pending >> line) & 1; }
+
+bool IrqInService(int line) {
+  const Cpu& c = TheCpu();
+  return line < 8 ? (c.masterIsr >> line) & 1 : (c.slaveIsr >> (line - 8)) & 1;
+}
+
+bool DeliverPendingInterrupts() {
+  Cpu& c = TheCpu();
+  bool delivered = false;
+  for (;;) {
+    if (!c.interruptFlag || !c.pending) return delivered;
+    int line = -1;
+    for (int l : kPriority)
+      if ((c.pending >> l) & 1 && Deliverable(c, l)) {
+        line = l;
+        break;
+      }
+    if (line < 0) return delivered;
+    c.pending = uint16_t(c.pending & ~(1u << line));
+    if (line < 8) {
+      c.masterIsr = uint8_t(c.masterIsr | (1u << line));
+    } else {
+      c.masterIsr |= 0x04;
+      c.slaveIsr = uint8_t(c.slaveIsr | (1u << (line - 8)));
+    }
+    Registers r;
+    Intr(VectorOf(line), r);
+    delivered = true;
+  }
+}
+
+void WaitForInterrupt() {
+  PollHostSignals();
+  if (DeliverPendingInterrupts()) return;
+  Machine& m = TheMachine();
+  Pit& pit = m.pit();
+  if (!pit.Update()) {
+    const double wait = pit.SecondsToNextTick();
+    if (m.host()) {
+      m.host()->Idle(wait);
+    } else if (pit.mode() == ClockMode::Virtual) {
+      pit.AdvanceVirtual(1);
+    } else if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    pit.Update();
+  }
+  PollHostSignals();
+  DeliverPendingInterrupts();
+}
+
+}  // namespace pane

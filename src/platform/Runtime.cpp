@@ -1,0 +1,227 @@
+#include "platform/Runtime.h"
+
+#include <algorithm>
+
+#include "platform/Cpu.h"
+#include "platform/Machine.h"
+#include "platform/Pit.h"
+
+namespace pane {
+
+ExitProcedure ExitProc = nullptr;
+int ExitCode = 0;
+int g_runError = 0;
+
+FarPtr HeapOrg, HeapPtr, HeapEnd, FreeList;
+HeapErrorFunc HeapError = nullptr;
+uint32_t RandSeed = 0;
+
+namespace {
+
+constexpr uint32_t kStaticStart = (uint32_t(memmap::kProgramSeg) << 4) + 0x1000;
+constexpr uint32_t kStaticEnd = uint32_t(memmap::kHeapSeg) << 4;
+uint32_t g_staticNext = kStaticStart;
+uint32_t g_consoleBuffer = 0;
+constexpr uint32_t kConsoleBufferSize = 256;
+
+constexpr uint32_t kGrain = 8;
+uint32_t RoundUp(uint32_t size) { return (size + kGrain - 1) & ~(kGrain - 1); }
+
+// A free block keeps its next link (far pointer) and its size in its first 8 bytes.
+FarPtr NextOf(uint32_t block) { return FarPtr::Unpack(Mem().ReadD(block)); }
+uint32_t SizeOf(uint32_t block) { return Mem().ReadD(block + 4); }
+void SetNode(uint32_t block, FarPtr next, uint32_t size) {
+  Mem().WriteD(block, next.Packed());
+  Mem().WriteD(block + 4, size);
+}
+
+// Takes n bytes (a multiple of 8) from the free list or the top area; 0 when none fits.
+uint32_t TakeBlock(uint32_t n) {
+  FarPtr prev = NilPtr;
+  for (FarPtr cur = FreeList; !cur.IsNil(); prev = cur, cur = NextOf(cur.Linear())) {
+    const uint32_t at = cur.Linear();
+    const uint32_t size = SizeOf(at);
+    if (size < n) continue;
+    FarPtr next = NextOf(at);
+    if (size > n) {
+      const FarPtr rest = FarPtr::FromLinear(at + n);
+      SetNode(rest.Linear(), next, size - n);
+      next = rest;
+    }
+    if (prev.IsNil()) FreeList = next;
+    else SetNode(prev.Linear(), next, SizeOf(prev.Linear()));
+    return at;
+  }
+  const uint32_t top = HeapPtr.Linear();
+  const uint32_t end = HeapEnd.Linear();
+  if (end >= top && end - top >= n) {
+    HeapPtr = FarPtr::FromLinear(top + n);
+    return top;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ResetRuntime() {
+  ExitProc = nullptr;
+  ExitCode = 0;
+  g_runError = 0;
+  HeapError = nullptr;
+  RandSeed = 0;
+  g_staticNext = kStaticStart;
+  g_consoleBuffer = 0;
+  const uint32_t conv = std::clamp<uint32_t>(TheMachine().config().conventionalKB, 64, 640) * 1024;
+  HeapOrg = FarPtr(memmap::kHeapSeg, 0);
+  HeapPtr = HeapOrg;
+  HeapEnd = FarPtr::FromLinear(std::max(conv, HeapOrg.Linear()));
+  FreeList = NilPtr;
+}
+
+void RuntimeStart() { g_runError = 0; }
+
+void Halt(int code) {
+  ExitCode = code;
+  throw HaltSignal{code};
+}
+
+void RunError(int code) {
+  g_runError = code;
+  Halt(code);
+}
+
+void* GetMem(uint32_t size) {
+  if (size == 0) return HostPtr(HeapPtr);
+  const uint32_t n = RoundUp(size);
+  for (;;) {
+    if (const uint32_t at = TakeBlock(n)) return HostPtr(at);
+    const int answer = HeapError ? HeapError(size) : kHeapErrorFail;
+    if (answer == kHeapErrorRetry) continue;
+    if (answer == kHeapErrorNil) return nullptr;
+    RunError(203);  // heap overflow
+  }
+}
+
+void FreeMem(void* p, uint32_t size) {
+  if (size == 0 || !p) return;
+  const uint32_t n = RoundUp(size);
+  if (!InAddressSpace(p)) RunError(204);
+  uint32_t start = LinearOf(p);
+  uint32_t end = start + n;
+  const uint32_t org = HeapOrg.Linear();
+  if (start < org || end > HeapPtr.Linear() || (start - org) % kGrain) RunError(204);
+  // Find the free blocks around it, refusing a block that overlaps one (freed twice).
+  FarPtr prev = NilPtr, next = FreeList;
+  while (!next.IsNil() && next.Linear() < start) {
+    prev = next;
+    next = NextOf(next.Linear());
+  }
+  if (!prev.IsNil() && prev.Linear() + SizeOf(prev.Linear()) > start) RunError(204);
+  if (!next.IsNil() && next.Linear() < end) RunError(204);
+  // Merge with the following free block, then with the preceding one.
+  FarPtr after = next;
+  if (!next.IsNil() && next.Linear() == end) {
+    end += SizeOf(next.Linear());
+    after = NextOf(next.Linear());
+  }
+  if (!prev.IsNil() && prev.Linear() + SizeOf(prev.Linear()) == start) {
+    start = prev.Linear();
+    // prev is replaced by the merged block; find prev's predecessor to relink.
+    FarPtr pp = NilPtr;
+    for (FarPtr c = FreeList; !(c == prev); c = NextOf(c.Linear())) pp = c;
+    prev = pp;
+  }
+  if (end == HeapPtr.Linear()) {
+    // The block reaches the top area: the top area grows down instead.
+    HeapPtr = FarPtr::FromLinear(start);
+    if (prev.IsNil()) FreeList = NilPtr;  // after is nil: nothing lies above the top
+    else SetNode(prev.Linear(), NilPtr, SizeOf(prev.Linear()));
+    return;
+  }
+  const FarPtr block = FarPtr::FromLinear(start);
+  SetNode(start, after, end - start);
+  if (prev.IsNil()) FreeList = block;
+  else SetNode(prev.Linear(), block, SizeOf(prev.Linear()));
+}
+
+uint32_t MaxAvail() {
+  const uint32_t top = HeapPtr.Linear(), end = HeapEnd.Linear();
+  uint32_t best = end > top ? end - top : 0;
+  for (FarPtr c = FreeList; !c.IsNil(); c = NextOf(c.Linear())) best = std::max(best, SizeOf(c.Linear()));
+  return best;
+}
+
+uint32_t MemAvail() {
+  const uint32_t top = HeapPtr.Linear(), end = HeapEnd.Linear();
+  uint32_t total = end > top ? end - top : 0;
+  for (FarPtr c = FreeList; !c.IsNil(); c = NextOf(c.Linear())) total += SizeOf(c.Linear());
+  return total;
+}
+
+FarPtr AllocStatic(uint32_t size, uint32_t align) {
+  if (align == 0) align = 1;
+  const uint32_t at = (g_staticNext + align - 1) / align * align;
+  if (at + size > kStaticEnd || at + size < at) MachineFault("the program's static data does not fit its segment");
+  g_staticNext = at + size;
+  return FarPtr::FromLinear(at);
+}
+
+uint8_t* PlaceStatic(const void* bytes, uint32_t size, uint32_t align) {
+  const FarPtr at = AllocStatic(size, align);
+  Mem().Write(at.Linear(), bytes, size);
+  return HostPtr(at);
+}
+
+void Write(std::string_view s) {
+  if (!g_consoleBuffer) g_consoleBuffer = AllocStatic(kConsoleBufferSize).Linear();
+  while (!s.empty()) {
+    const uint32_t n = uint32_t(std::min<std::size_t>(s.size(), kConsoleBufferSize));
+    Mem().Write(g_consoleBuffer, s.data(), n);
+    Registers r;
+    r.ax = 0x4000;
+    r.bx = 1;
+    r.cx = uint16_t(n);
+    const FarPtr buf = FarPtr::FromLinear(g_consoleBuffer);
+    r.ds = buf.seg;
+    r.dx = buf.ofs;
+    Intr(0x21, r);
+    s.remove_prefix(n);
+  }
+}
+
+void WriteLn(std::string_view s) {
+  Write(s);
+  Write("\r\n");
+}
+
+void Randomize() {
+  Registers r;
+  r.ax = 0x2C00;  // DOS get time: CH hour, CL minute, DH second, DL hundredths
+  Intr(0x21, r);
+  RandSeed = (uint32_t(r.cx) << 16) | r.dx;
+  if (RandSeed == 0) RandSeed = PeekD(memmap::kBiosDataSeg, 0x6C);
+}
+
+uint32_t Random(uint32_t range) {
+  RandSeed = RandSeed * 134775813u + 1;
+  return uint32_t((uint64_t(RandSeed) * range) >> 32);
+}
+
+void Delay(uint32_t ms) {
+  Pit& pit = TheMachine().pit();
+  const double until = pit.Elapsed() + ms / 1000.0;
+  while (pit.Elapsed() < until) WaitForInterrupt();
+}
+
+void Sound(uint32_t hz) {
+  if (hz < 19) hz = 19;
+  const uint32_t divisor = 1193182u / hz;
+  OutPort(0x43, 0xB6);  // channel 2, square wave, low then high byte
+  OutPort(0x42, uint8_t(divisor));
+  OutPort(0x42, uint8_t(divisor >> 8));
+  OutPort(0x61, uint8_t(InPort(0x61) | 0x03));  // gate the channel to the speaker
+}
+
+void NoSound() { OutPort(0x61, uint8_t(InPort(0x61) & ~0x03)); }
+
+}  // namespace pane
