@@ -1,0 +1,51 @@
+// The disk storage file: the swap file of the virtual store, a temporary DOS file named by
+// virtname, created new (never an existing file), and deleted when it is closed. Reads and
+// writes go through DOS in pieces of at most DSKPieceBytes. Every operation sets VMMStatus
+// (8000 + the DOS error code on an I/O error). The unit's exit procedure, installed by the
+// first open, closes and deletes every swap file still open.
+//
+// Records live on the standard heap (host pointers into machine memory); buffers are far
+// pointers into the machine's memory.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Memory.h"
+#include "platform/PString.h"
+
+namespace pane {
+
+constexpr uint16_t DskTemporary = 2;  // created new, deleted when closed
+constexpr int32_t DSKPieceBytes = 32768;
+
+struct DSKFileRec;
+using DSKFile = DSKFileRec*;
+struct DSKFileRec {
+  DSKFile nxtdskfile;
+  uint16_t Handle;  // DOS file handle
+  int32_t maxsize;
+  PString<80> filename;
+  uint16_t fileattribute;
+};
+
+// The mode new swap files get.
+extern uint16_t DSKFileMode;
+// The open disk files, newest first.
+extern DSKFile DSKFileList;
+
+// Creates a new swap file (its name from virtname) on a drive with at least minfree bytes
+// free; nil and VMMStatus 8501 (not enough room) or 8000 + the DOS error on failure.
+DSKFile DSKOpen(int32_t minfree, int32_t maxsize);
+// 8500 when pos lies beyond maxsize.
+void DSKSeek(DSKFile f, int32_t pos);
+void DSKBlockRead(DSKFile f, FarPtr buf, int32_t count);
+// 8500 when the write would end beyond maxsize.
+void DSKBlockWrite(DSKFile f, FarPtr buf, int32_t count);
+// Unlinks, closes and deletes the file, frees the record.
+void DSKClose(DSKFile f);
+int32_t DSKFileSize(DSKFile f);
+
+// The unit's start-up state, for a new machine in the same process.
+void vmdskfileInit();
+
+}  // namespace pane
