@@ -48,9 +48,10 @@ enum class VideoLayout : uint8_t {
 struct VideoModeInfo {
   uint8_t mode = kModeText80;  // BIOS mode number (kModeHercGraphics for Hercules graphics)
   VideoLayout layout = VideoLayout::Text;
-  uint16_t width = 640, height = 400;  // pixels (text modes: columns * 8, rows * cell height)
+  uint16_t width = 640, height = 400;  // pixels (text modes: columns and rows times the cell)
   uint16_t columns = 80, rows = 25;    // text cells
-  uint16_t cellHeight = 16;            // text modes: scan lines per character row
+  uint8_t cellWidth = 8;               // text modes: 8 dots, 9 on the monochrome cards
+  uint8_t cellHeight = 16;             // text modes: scan lines per character row
   uint16_t bytesPerRow = 80;           // graphics: bytes per pixel row (per plane); text: 160
   uint8_t pages = 1;                   // display pages
   uint32_t pageBytes = 0;              // distance between pages in plane (or buffer) bytes
@@ -125,9 +126,21 @@ int32_t MonoRowOffset(uint16_t y, uint8_t page = 0);
 uint8_t MonoReadByte(uint32_t ofs);
 void MonoWriteByte(uint32_t ofs, uint8_t v);
 
+// The character generator the text modes are drawn with: 256 glyphs of cellHeight rows,
+// one byte per row, bit 7 the leftmost dot (copied). A text mode whose cell height has no
+// font uses the nearest smaller one, centred in the cell; with none at all each character
+// that is not blank shows as a box.
+void SetTextFont(uint8_t cellHeight, const uint8_t* glyphs);
+
+// Teletype output (int 10h function 0Eh) on the active page of a text screen: CR, LF, BS and
+// BEL act, the screen scrolls at the bottom. Nothing in graphics modes. DOS console output
+// can come here so that it shows on the text screen too.
+void VideoTeletype(uint8_t ch);
+
 // What the screen shows, rendered one screen pixel to one output pixel as 0x00RRGGBB
-// (EGA/VGA through the palette and DAC; CGA white on black; Hercules green-white on black;
-// text modes through the adapter's text font and attributes).
+// (EGA/VGA through the palette and DAC; CGA in the colour of its colour select register,
+// white by default; MDA and Hercules white on black; text modes through the text font and
+// the attributes).
 struct ScreenFrame {
   uint16_t width = 0, height = 0;
   uint16_t displayWidth = 0, displayHeight = 0;  // the 4:3 size (see VideoModeInfo)
