@@ -24,7 +24,9 @@ struct ExtMemMoveStruct {
   int32_t DestOffset = 0;
 };
 
-inline int32_t XMSConvOffset(FarPtr p) { return int32_t(p.Packed()); }
+inline int32_t XMSConvOffset(FarPtr p) {
+  return int32_t(p.Packed());
+}
 
 // Looks for the driver (2Fh, AX 4300h answers AL 80h) and keeps its entry (AX 4310h).
 bool XMMInstalled();

@@ -33,7 +33,7 @@ struct EMSFileRec {
   uint16_t PageOffset;   // position inside the current 16 KB page
   uint16_t BaseAddress;  // segment of the page frame
   int32_t EMSPosition;
-  uint16_t TotalPages;   // pages in all blocks
+  uint16_t TotalPages;  // pages in all blocks
   EMSBlockPtr RootBlkPtr;
   int32_t maxsize;
   int32_t Maxposition;  // the file's size
