@@ -55,8 +55,8 @@ bool FindFont(std::string_view name, Font& f) {
   } else {
     return false;
   }
-  const std::size_t want = kHeader + static_cast<std::size_t>(f.last() - f.first() + 1) *
-                                         f.height() * f.byteWidth();
+  const std::size_t want =
+      kHeader + static_cast<std::size_t>(f.last() - f.first() + 1) * f.height() * f.byteWidth();
   if (f.first() > f.last() || want != f.size) {
     std::fprintf(stderr, "fontdump: %s: header does not match its size\n", name.data());
     return false;
@@ -102,7 +102,8 @@ void DumpText(const Font& f, std::string_view text, bool fixed) {
   for (unsigned char c : text) {
     for (int y = 0; y < f.height(); ++y)
       for (int gx = 0; gx < f.byteWidth() * 8; ++gx)
-        if (f.pixel(c, gx, y)) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x + gx)] = '#';
+        if (f.pixel(c, gx, y))
+          rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x + gx)] = '#';
     x += fixed ? f.maxWidth() : f.width(c);
   }
   std::printf("width %d\n", total);

@@ -12,8 +12,8 @@
 
 namespace pane {
 
-constexpr std::size_t pgcfntSize = 7881;    // header and widths 265, then 224 glyphs of 34
-constexpr std::size_t pgcfntPadding = 34;   // zero bytes stored after the block
+constexpr std::size_t pgcfntSize = 7881;   // header and widths 265, then 224 glyphs of 34
+constexpr std::size_t pgcfntPadding = 34;  // zero bytes stored after the block
 extern const uint8_t pgcfntData[pgcfntSize + pgcfntPadding];
 
 // gbmap[c] for codes 32..255; entries 0..31 exist so that any byte indexes it, and stay (0, 0).
