@@ -823,8 +823,9 @@ def gen_pgcfont(block, codes):
 // Pixels of the ASCII glyphs (33..93) and the Chinese glyphs (94..233) come from GNU Unifont,
 // Debian package unifont %s, file /usr/share/unifont/unifont.hex. Licence, as its
 // /usr/share/doc/unifont/copyright states: GPL-2+ (GNU General Public License, version 2 or
-// later), Copyright 1998-2019 Roman Czyborra, Paul Hardy, Qianqian Fang, Jungshik Shin and
-// the other Unifont contributors named there.
+// later). Copyright 1998- Jungshik Shin, 1998-2014 Roman Czyborra, 2004-2013 Qianqian Fang,
+// 2005 Luis Alejandro Gonzalez Miranda, 2007-2019 Paul Hardy, 2013-2014 Andrew Miller,
+// 2017-2019 David Corbett, 2018 Johnnie Weaver.
 
 #include "app/pgcfont.h"
 
