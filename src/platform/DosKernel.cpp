@@ -179,7 +179,8 @@ class DosKernel : public Device {
   void SetDate(Registers& r);
   void GetTime(Registers& r);
   void SetTime(Registers& r);
-  void CatchMidnight();
+  uint32_t ReadTicks();
+  void WriteTicks(uint32_t ticks);
 
   void SetupDrives(const MachineConfig& c);
   void SetupPsp(const MachineConfig& c);
@@ -814,18 +815,45 @@ void DosKernel::FileTime(Registers& r) {
 
 // ---- Date and time ------------------------------------------------------------------------
 // The time of day is the BIOS tick count at 0040:006Ch; the BIOS sets the byte at 0040:0070h
-// when the count passes midnight, and DOS moves its date on when it sees it.
+// when the count passes midnight, and DOS moves its date on when it reads that flag.
 
-void DosKernel::CatchMidnight() {
-  const uint8_t days = Mem().ReadB(kBdaMidnight);
-  if (days) {
-    day_ += days;
+bool BiosClock() {
+  const FarPtr v = GetIntVec(0x1A);
+  return !v.IsNil() && !(v == IretAddress()) && HasRoutine(v);
+}
+
+uint32_t DosKernel::ReadTicks() {
+  uint32_t ticks;
+  uint8_t days;
+  if (BiosClock()) {
+    Registers q;
+    q.ax = 0x0000;
+    Intr(0x1A, q);
+    ticks = (uint32_t(q.cx) << 16) | q.dx;
+    days = q.al();
+  } else {
+    ticks = Mem().ReadD(kBdaTicks);
+    days = Mem().ReadB(kBdaMidnight);
     Mem().WriteB(kBdaMidnight, 0);
+  }
+  day_ += days;  // the count passed midnight since DOS last looked
+  return ticks % kDosTicksPerDay;
+}
+
+void DosKernel::WriteTicks(uint32_t ticks) {
+  if (BiosClock()) {
+    Registers q;
+    q.ax = 0x0100;
+    q.cx = uint16_t(ticks >> 16);
+    q.dx = uint16_t(ticks);
+    Intr(0x1A, q);
+  } else {
+    Mem().WriteD(kBdaTicks, ticks);
   }
 }
 
 void DosKernel::GetDate(Registers& r) {
-  CatchMidnight();
+  ReadTicks();
   int y, m, d;
   CivilFromDays(day_, y, m, d);
   r.cx = uint16_t(y);
@@ -836,15 +864,14 @@ void DosKernel::GetDate(Registers& r) {
 
 void DosKernel::SetDate(Registers& r) {
   if (!ValidDate(r.cx, r.dh(), r.dl())) return r.set_al(0xFF);
-  CatchMidnight();
+  ReadTicks();
   day_ = DaysFromCivil(r.cx, r.dh(), r.dl());
   r.set_al(0);
 }
 
 void DosKernel::GetTime(Registers& r) {
-  CatchMidnight();
-  const uint32_t ticks = Mem().ReadD(kBdaTicks) % kTicksPerDay;
-  const uint64_t cs = std::min<uint64_t>(uint64_t(ticks) * 8640000 / kTicksPerDay, 8639999);
+  const uint32_t ticks = ReadTicks();
+  const uint64_t cs = std::min<uint64_t>(uint64_t(ticks) * 8640000 / kDosTicksPerDay, 8639999);
   r.set_ch(uint8_t(cs / 360000));
   r.set_cl(uint8_t(cs / 6000 % 60));
   r.set_dh(uint8_t(cs / 100 % 60));
@@ -854,7 +881,7 @@ void DosKernel::GetTime(Registers& r) {
 void DosKernel::SetTime(Registers& r) {
   if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) return r.set_al(0xFF);
   const uint64_t cs = uint64_t(r.ch()) * 360000 + r.cl() * 6000 + r.dh() * 100 + r.dl();
-  Mem().WriteD(kBdaTicks, uint32_t(cs * kTicksPerDay / 8640000));
+  WriteTicks(uint32_t((cs * kDosTicksPerDay + 8639999) / 8640000));
   r.set_al(0);
 }
 
@@ -964,7 +991,7 @@ void DosKernel::Int21(Registers& r) {
 }  // namespace
 
 uint32_t TicksOfSeconds(uint32_t seconds) {
-  return uint32_t((uint64_t(seconds % 86400) * kTicksPerDay + 86399) / 86400);
+  return uint32_t((uint64_t(seconds % 86400) * kDosTicksPerDay + 86399) / 86400);
 }
 
 char BootDrive(const MachineConfig& config) {

@@ -35,11 +35,14 @@ std::size_t EnvironmentSize(const MachineConfig& config);
 // drive is not mapped.
 std::string DriveHostDir(char letter);
 
+// The clock: DOS reads the tick count and the midnight flag through the BIOS time service
+// (interrupt 1Ah), or straight from the BIOS data area when no BIOS answers there. When the
+// machine starts with a count of 0 (the BIOS's virtual-clock start) DOS puts the time below.
 // What the virtual clock starts from, so that runs replay: 12:00:00 on Friday 1 January 1993.
 constexpr uint32_t kVirtualStartSeconds = 12 * 3600;
 constexpr int kVirtualStartYear = 1993, kVirtualStartMonth = 1, kVirtualStartDay = 1;
 // The BIOS counts 1573040 ticks (1800B0h) a day, about 18.2065 a second.
-constexpr uint32_t kTicksPerDay = 0x1800B0;
+constexpr uint32_t kDosTicksPerDay = 0x1800B0;
 uint32_t TicksOfSeconds(uint32_t seconds);
 
 // Puts the program-side helpers of "platform/Dos.h" back to their start (InstallDos does).

@@ -1,0 +1,272 @@
+// DOS paths and drives: a path never leaves the host directory of its drive (each way out is
+// refused with a DOS error code), 8.3 names in upper case matched without regard to case,
+// unmapped drives that do not exist, drive selection and the run's private drive C:.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/DosFs.h"
+#include "platform/DosTestSupport.h"
+
+namespace pane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DosTest;
+
+// Drive C: on a directory of the test's own, with ways out laid next to it:
+//   <top>/root            drive C:
+//   <top>/root/TEMP/      a directory
+//   <top>/root/OUT        -> <top>/outside (a directory outside)
+//   <top>/root/PASSWD     -> <top>/outside/SECRET.TXT (a file outside)
+//   <top>/root/DANGLE     -> <top>/outside/NEW.TXT (does not exist yet)
+//   <top>/root/INSIDE     -> TEMP (a link that stays inside)
+//   <top>/outside/SECRET.TXT
+class DosConfinementTest : public DosTest {
+ protected:
+  DosConfinementTest() {
+    char tmpl[] = "/tmp/pane-dos-test-XXXXXX";
+    top = mkdtemp(tmpl);
+    fs::create_directories(top / "root" / "TEMP");
+    fs::create_directories(top / "outside");
+    Spit((top / "outside" / "SECRET.TXT").string(), "secret");
+    Spit((top / "root" / "TEMP" / "FILE.TXT").string(), "inside");
+    fs::create_directory_symlink(top / "outside", top / "root" / "OUT");
+    fs::create_symlink(top / "outside" / "SECRET.TXT", top / "root" / "PASSWD");
+    fs::create_symlink(top / "outside" / "NEW.TXT", top / "root" / "DANGLE");
+    fs::create_directory_symlink("TEMP", top / "root" / "INSIDE");
+    config.drives = {{'C', (top / "root").string()}};
+  }
+  ~DosConfinementTest() override {
+    machine.reset();
+    fs::remove_all(top);
+  }
+  std::vector<std::string> Outside() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(top / "outside")) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path top;
+};
+
+struct Escape {
+  const char* path;
+  uint16_t error;
+};
+
+// Every path operation refuses these with the same code.
+const Escape kEscapes[] = {
+    {"..\\outside\\SECRET.TXT", dosPathNotFound},        // above the root
+    {"C:\\..\\outside\\SECRET.TXT", dosPathNotFound},
+    {"\\TEMP\\..\\..\\outside\\SECRET.TXT", dosPathNotFound},
+    {"C:/etc/passwd", dosPathNotFound},                   // "/" is no DOS separator here
+    {"/etc/passwd", dosPathNotFound},
+    {"TEMP/../../outside", dosPathNotFound},
+    {"C:\\OUT\\SECRET.TXT", dosAccessDenied},              // a link to a directory outside
+    {"C:\\OUT\\NEW.TXT", dosAccessDenied},
+    {"C:\\PASSWD", dosAccessDenied},                       // a link to a file outside
+    {"C:\\DANGLE", dosAccessDenied},                       // a link to nothing, outside
+    {"C:\\TEMP\\\\FILE.TXT", dosPathNotFound},             // an empty component
+    {"C:\\TE\x01MP\\FILE.TXT", dosPathNotFound},           // a control character
+    {"C:\\TEMP:X", dosPathNotFound},
+    {"C:\\A.B.C\\X", dosPathNotFound},                     // not an 8.3 name
+    {"Q:\\FILE.TXT", dosInvalidDrive},                     // not mapped
+    {"1:\\FILE.TXT", dosInvalidDrive},
+};
+
+TEST_F(DosConfinementTest, EveryWayOutIsRefusedByEveryPathCall) {
+  struct Op {
+    const char* what;
+    std::function<uint16_t(const std::string&)> call;
+  };
+  const Op ops[] = {
+      {"open", [&](const std::string& p) { uint16_t h; return Open(p, 2, h); }},
+      {"open read", [&](const std::string& p) { uint16_t h; return Open(p, 0, h); }},
+      {"create", [&](const std::string& p) { uint16_t h; return Create(p, h); }},
+      {"create new", [&](const std::string& p) { uint16_t h; return Create(p, h, 0, true); }},
+      {"delete", [&](const std::string& p) { return PathCall(0x4100, p); }},
+      {"attributes", [&](const std::string& p) { return PathCall(0x4300, p); }},
+      {"set attributes", [&](const std::string& p) { return PathCall(0x4301, p); }},
+      {"mkdir", [&](const std::string& p) { return PathCall(0x3900, p); }},
+      {"rmdir", [&](const std::string& p) { return PathCall(0x3A00, p); }},
+      {"chdir", [&](const std::string& p) { return PathCall(0x3B00, p); }},
+  };
+  for (const Escape& e : kEscapes)
+    for (const Op& op : ops) EXPECT_EQ(op.call(e.path), e.error) << op.what << " " << e.path;
+  // Searches refuse the same directories.
+  for (const char* p : {"..\\*.*", "C:\\OUT\\*.*", "\\TEMP\\..\\..\\*.*", "Q:\\*.*", "C:/*.*"}) {
+    const Registers r = Dos(0x4E00, 0, faAnyFile, Str(p));
+    EXPECT_TRUE(r.carry()) << p;
+  }
+  // Nothing changed outside, and the file behind the link still holds its bytes.
+  EXPECT_EQ(Outside(), (std::vector<std::string>{"SECRET.TXT"}));
+  EXPECT_EQ(Slurp((top / "outside" / "SECRET.TXT").string()), "secret");
+  EXPECT_TRUE(fs::is_symlink(top / "root" / "PASSWD"));
+}
+
+TEST_F(DosConfinementTest, LinksThatStayInsideWork) {
+  uint16_t h = 0;
+  ASSERT_EQ(Open("C:\\INSIDE\\FILE.TXT", 0, h), 0);
+  EXPECT_EQ(ReadBytes(h, 10), "inside");
+  Close(h);
+  EXPECT_EQ(PathCall(0x3B00, "INSIDE"), 0);
+  EXPECT_EQ(PathCall(0x3B00, ".."), 0);
+  // A search lists the inside link and leaves out those that lead outside.
+  const Registers r = Dos(0x4E00, 0, faDirectory, Str("*.*"));
+  ASSERT_FALSE(r.carry());
+  std::vector<std::string> names;
+  const Registers d = Dos(0x2F00);
+  for (Registers q = r; !q.carry(); q = Dos(0x4F00))
+    names.push_back(reinterpret_cast<const char*>(HostPtr(FarPtr(d.es, uint16_t(d.bx + 30)))));
+  EXPECT_EQ(names, (std::vector<std::string>{"INSIDE", "TEMP"}));
+}
+
+TEST_F(DosConfinementTest, AStringWithoutItsEndWithinTheLongestPathIsRefused) {
+  const FarPtr p = Buffer(300);
+  Mem().Fill(p.Linear(), 'A', 300);
+  uint16_t h = 0;
+  Registers r = Dos(0x3D00, 0, 0, p);
+  EXPECT_EQ(Err(r), dosPathNotFound);
+  const std::string longPath = "C:\\" + std::string(40, 'A') + "\\" + std::string(100, 'B');
+  EXPECT_EQ(Create(longPath, h), dosPathNotFound);
+  // At the very end of the address space the string cannot run on past it.
+  Mem().WriteB(memmap::kSize - 1, 'X');
+  r = Dos(0x3D00, 0, 0, FarPtr::FromLinear(memmap::kSize - 1));
+  EXPECT_EQ(Err(r), dosPathNotFound);
+}
+
+TEST_F(DosTest, NamesAreMadeInUpperCaseAndCutToEightDotThree) {
+  uint16_t h = 0;
+  ASSERT_EQ(Create("longfilename.text", h), 0);
+  Close(h);
+  EXPECT_TRUE(HostExists(Host("LONGFILE.TEX")));
+  ASSERT_EQ(Open("LONGFILE.TEX", 0, h), 0);  // and found under the cut name
+  Close(h);
+  for (const char* bad : {"A.B.C", "BAD NAME", "ST*R.TXT", "Q?.TXT", ".TXT", "A+B", "X\"Y", "<>"})
+    EXPECT_EQ(Create(bad, h), dosPathNotFound) << bad;
+  // Host names that are no 8.3 name are not reachable at all.
+  Spit(Host("Long file name.txt"), "x");
+  EXPECT_EQ(Open("Long file name.txt", 0, h), dosPathNotFound);
+  EXPECT_EQ(Open("LONGFI~1.TXT", 0, h), dosFileNotFound);
+}
+
+TEST_F(DosTest, OfTwoHostNamesThatLookTheSameTheUpperCaseOneWins) {
+  Spit(Host("same.txt"), "lower");
+  Spit(Host("SAME.TXT"), "upper");
+  uint16_t h = 0;
+  ASSERT_EQ(Open("Same.Txt", 0, h), 0);
+  EXPECT_EQ(ReadBytes(h, 10), "upper");
+  Close(h);
+  const auto entries = dosfs::ListHostDir(Host());
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.dosName == "SAME.TXT"; }), 1);
+}
+
+TEST(DosNameTest, CanonicalNamesAndPatterns) {
+  using dosfs::CanonicalName;
+  using dosfs::Fcb;
+  using dosfs::FcbMatch;
+  using dosfs::PatternFcb;
+  EXPECT_EQ(CanonicalName("readme.txt"), "README.TXT");
+  EXPECT_EQ(CanonicalName("ABCDEFGHIJ.KLMN"), "ABCDEFGH.KLM");
+  EXPECT_EQ(CanonicalName("FOO."), "FOO");
+  EXPECT_EQ(CanonicalName("~0070905.V14"), "~0070905.V14");
+  EXPECT_EQ(CanonicalName(".."), std::nullopt);
+  EXPECT_EQ(CanonicalName(""), std::nullopt);
+  EXPECT_EQ(PatternFcb("*.*"), std::string(11, '?'));
+  EXPECT_EQ(PatternFcb("A*B.T*"), "A???????T??");  // what follows "*" in a part is ignored
+  EXPECT_EQ(PatternFcb("*"), "????????   ");
+  EXPECT_EQ(Fcb("A.B"), "A       B  ");
+  EXPECT_TRUE(FcbMatch(*PatternFcb("*.TXT"), Fcb("NOTES.TXT")));
+  EXPECT_FALSE(FcbMatch(*PatternFcb("*.TXT"), Fcb("NOTES.TX")));
+  EXPECT_TRUE(FcbMatch(*PatternFcb("NOTE?.*"), Fcb("NOTE")));  // '?' also matches the padding
+  EXPECT_EQ(dosfs::DosNameOfHost("notes.txt"), "NOTES.TXT");
+  EXPECT_EQ(dosfs::DosNameOfHost("notes.text"), std::nullopt);  // would need cutting
+  EXPECT_EQ(dosfs::DosNameOfHost(".hidden"), std::nullopt);
+}
+
+// ---- Drives ---------------------------------------------------------------------------------
+
+class DosDrivesTest : public DosTest {
+ protected:
+  DosDrivesTest() {
+    for (const char* d : {"c", "d", "f"}) {
+      char tmpl[] = "/tmp/pane-dos-drive-XXXXXX";
+      dirs.push_back(mkdtemp(tmpl));
+      config.drives.push_back({char(std::toupper(d[0])), dirs.back()});
+    }
+  }
+  ~DosDrivesTest() override {
+    machine.reset();
+    for (const auto& d : dirs) fs::remove_all(d);
+  }
+  std::vector<std::string> dirs;
+};
+
+TEST_F(DosDrivesTest, SelectingDrivesAndTheirOwnCurrentDirectories) {
+  EXPECT_EQ(Dos(0x1900).al(), 2);  // boots from C:
+  auto select = [](uint8_t drive) {
+    Registers r;
+    r.ax = 0x0E00;
+    r.set_dl(drive);
+    Intr(0x21, r);
+    return r.al();
+  };
+  EXPECT_EQ(select(3), 6);  // drive letters up to F:
+  EXPECT_EQ(Dos(0x1900).al(), 3);
+  // Counting the drives after the current one until a selection does not take stops at E:.
+  int last = 3;
+  while (select(uint8_t(last + 1)), Dos(0x1900).al() == last + 1) ++last;
+  EXPECT_EQ(last, 3);
+  select(3);
+  Registers r;
+  ASSERT_EQ(PathCall(0x3900, "SUB"), 0);  // made on D:
+  EXPECT_TRUE(HostExists(dirs[1] + "/SUB"));
+  EXPECT_EQ(PathCall(0x3B00, "SUB"), 0);
+  EXPECT_EQ(PathCall(0x3900, "C:INNER"), 0);  // relative to C:'s own current directory
+  EXPECT_TRUE(HostExists(dirs[0] + "/INNER"));
+  uint16_t h = 0;
+  ASSERT_EQ(Create("F:\\ON_F.TXT", h), 0);
+  Close(h);
+  EXPECT_TRUE(HostExists(dirs[2] + "/ON_F.TXT"));
+  EXPECT_EQ(Create("E:\\X.TXT", h), dosInvalidDrive);
+  const FarPtr buf = Buffer(64);
+  r.ax = 0x4700;
+  r.set_dl(4);  // D:
+  r.ds = buf.seg;
+  r.si = buf.ofs;
+  Intr(0x21, r);
+  EXPECT_STREQ(reinterpret_cast<const char*>(HostPtr(buf)), "SUB");
+  r.ax = 0x4700;
+  r.set_dl(3);  // C:
+  Intr(0x21, r);
+  EXPECT_STREQ(reinterpret_cast<const char*>(HostPtr(buf)), "");
+  r.ax = 0x3600;
+  r.set_dl(5);  // E:
+  Intr(0x21, r);
+  EXPECT_EQ(r.ax, 0xFFFF);
+}
+
+TEST_F(DosDrivesTest, AMappedDirectoryIsLeftInPlaceWhenTheMachineGoes) {
+  machine.reset();
+  EXPECT_TRUE(fs::is_directory(dirs[0]));
+  EXPECT_FALSE(fs::exists(dirs[0] + "/TEMP"));  // nothing made in a directory the user gave
+}
+
+TEST_F(DosTest, TheRunsOwnDriveIsPrivateAndRemovedWithTheMachine) {
+  const std::string root = Host();
+  struct stat st {};
+  ASSERT_EQ(stat(root.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(fs::is_directory(root + "/TEMP"));
+  EXPECT_TRUE(fs::is_directory(root + "/DOS"));
+  uint16_t h = 0;
+  Create("LEFT.TXT", h);  // even with a file still open
+  machine.reset();
+  EXPECT_FALSE(fs::exists(root));
+}
+
+}  // namespace
+}  // namespace pane
