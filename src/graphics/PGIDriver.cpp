@@ -1,0 +1,168 @@
+#include "graphics/PGIDriver.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/GRCGABW.h"
+#include "graphics/GREVGA16.h"
+#include "graphics/GRHERCBW.h"
+#include "graphics/Raster.h"
+#include "platform/Machine.h"
+#include "platform/Runtime.h"
+
+namespace pane {
+namespace {
+
+void PutW(std::vector<uint8_t>& v, std::size_t at, uint16_t w) {
+  v[at] = uint8_t(w);
+  v[at + 1] = uint8_t(w >> 8);
+}
+
+void AppendW(std::vector<uint8_t>& v, uint16_t w) {
+  v.push_back(uint8_t(w));
+  v.push_back(uint8_t(w >> 8));
+}
+
+// One mode record as the image holds it.
+void AppendRecord(std::vector<uint8_t>& v, const ModeSpec& m) {
+  const std::size_t at = v.size();
+  v.resize(at + vir::kSize, 0);
+  const std::size_t nameLen = std::min<std::size_t>(std::strlen(m.name), 21);
+  v[at + vir::kModeName] = uint8_t(nameLen);
+  std::memcpy(&v[at + vir::kModeName + 1], m.name, nameLen);
+  const bool sixteen = m.colors > 2;
+  PutW(v, at + vir::kModeNumber, uint16_t(m.number));
+  PutW(v, at + vir::kMaxx, uint16_t(m.width - 1));
+  PutW(v, at + vir::kMaxy, uint16_t(m.height - 1));
+  PutW(v, at + vir::kStdChrWidth, m.chrWidth);
+  PutW(v, at + vir::kStdChrHeight, m.chrHeight);
+  PutW(v, at + vir::kMaxColor, uint16_t(m.colors - 1));
+  PutW(v, at + vir::kMaxPages, m.pages);
+  PutW(v, at + vir::kMaxPalette, sixteen ? 16 : 1);
+  PutW(v, at + vir::kActivePage, 0);
+  PutW(v, at + vir::kScreenSeg, m.screenSeg);
+  PutW(v, at + vir::kBytesPerLine, m.bytesPerLine);
+  PutW(v, at + vir::kaspectx, m.aspectx);
+  PutW(v, at + vir::kaspecty, 10000);
+  PutW(v, at + vir::kRmwBits, FGNorm);
+  v[at + vir::kEGApaletteflag] = sixteen ? 1 : 0;
+  v[at + vir::kRGBpaletteflag] = sixteen ? 1 : 0;
+  v[at + vir::kproportionalfont] = 1;
+  PutW(v, at + vir::kPaneFillMask, 0xFFFF);
+  PutW(v, at + vir::kwminx, 0);
+  PutW(v, at + vir::kwminy, 0);
+  PutW(v, at + vir::kwmaxx, uint16_t(m.width - 1));
+  PutW(v, at + vir::kwmaxy, uint16_t(m.height - 1));
+  v[at + vir::kclipped] = sixteen ? 0 : 1;
+  PutW(v, at + vir::kMouseColor, 15);
+}
+
+struct CarriedPlace {
+  const Machine* machine = nullptr;
+  FarPtr at;
+};
+CarriedPlace g_carried[8];
+
+}  // namespace
+
+const DriverFamily* FindDriverFamily(uint8_t id) {
+  switch (id) {
+    case kFamilyEgaVga16: return &GREVGA16Family();
+    case kFamilyCga2: return &GRCGABWFamily();
+    case kFamilyHerc2: return &GRHERCBWFamily();
+    default: return nullptr;
+  }
+}
+
+const DriverFamily* DecodeTrap(uint32_t linear, uint8_t& routine) {
+  const Memory& m = Mem();
+  if (m.ReadB(linear) != kTrapOpcode || m.ReadB(linear + 1) != kTrapMark) return nullptr;
+  const DriverFamily* f = FindDriverFamily(m.ReadB(linear + 2));
+  routine = m.ReadB(linear + 3);
+  if (!f || routine >= drvslot::kCount || !f->routines[routine]) return nullptr;
+  return f;
+}
+
+bool CallDriver(uint16_t slot, DriverCall& call) {
+  if (!ActivePaneMode || driverentry.IsNil()) return false;
+  uint8_t routine = 0;
+  const DriverFamily* f = DecodeTrap(driverentry.Linear(), routine);
+  if (!f || routine != drvslot::kEntry) return false;
+  call.slot = slot;
+  call.mode = ActivePaneMode;
+  call.filled = false;
+  f->routines[drvslot::kEntry](*f, call);
+  return call.filled;
+}
+
+void DriverEntry(const DriverFamily&, DriverCall& call) {
+  if (call.slot == drvslot::kEntry || call.slot >= drvslot::kCount) return;
+  const uint32_t table = call.mode.DriverJumpTable().Linear();
+  const uint16_t ofs = Mem().ReadW(table + 2u * call.slot);
+  if (ofs == 0) return;
+  uint8_t routine = 0;
+  const DriverFamily* g = DecodeTrap(call.mode.DriverAddr().Linear() + ofs, routine);
+  if (!g || routine == drvslot::kEntry) return;
+  call.filled = true;
+  g->routines[routine](*g, call);
+}
+
+uint32_t FilledSlots(const DriverFamily& family) {
+  uint32_t bits = 0;
+  for (uint16_t s = 0; s < drvslot::kCount; ++s)
+    if (family.routines[s]) bits |= 1u << s;
+  return bits;
+}
+
+std::vector<uint8_t> BuildDriverImage(std::string_view text, std::string_view name,
+                                      uint8_t family, std::span<const ModeSpec> modes,
+                                      uint32_t filled) {
+  std::vector<uint8_t> v = {'R', 'T', 0x08, 0x08};
+  v.insert(v.end(), text.begin(), text.end());
+  v.insert(v.end(), {0x0D, 0x0A, 0x1A, 0x00});
+  v.insert(v.end(), {'R', 'T'});
+  AppendW(v, 0x0300);  // version 3.00
+  const std::size_t sizeAt = v.size();
+  AppendW(v, 0);
+  const std::size_t nameLen = std::min<std::size_t>(name.size(), 255);
+  v.push_back(uint8_t(nameLen));
+  v.insert(v.end(), name.begin(), name.begin() + std::ptrdiff_t(nameLen));
+  v.push_back(0);
+  for (const ModeSpec& m : modes) AppendRecord(v, m);
+  AppendW(v, 0xFFFF);
+  const std::size_t tableAt = v.size();
+  v.resize(tableAt + 2 * drvslot::kCount, 0);
+  filled |= 1u << drvslot::kEntry;
+  for (uint16_t s = 0; s < drvslot::kCount; ++s) {
+    if (!(filled & (1u << s))) continue;
+    PutW(v, tableAt + 2u * s, uint16_t(v.size()));
+    v.insert(v.end(), {kTrapOpcode, kTrapMark, family, uint8_t(s)});
+  }
+  if (v.size() & 1) v.push_back(0);
+  PutW(v, sizeAt, uint16_t(v.size()));
+  return v;
+}
+
+FarPtr PlaceCarriedImage(int key, const std::vector<uint8_t>& image) {
+  CarriedPlace& c = g_carried[std::clamp(key, 0, 7)];
+  const uint32_t check = uint32_t(std::min<std::size_t>(image.size(), 32));
+  if (c.machine == &TheMachine() && !c.at.IsNil()) {
+    // Still the image placed in this machine's static data (a new machine has fresh memory).
+    uint8_t head[32] = {};
+    Mem().Read(c.at.Linear(), head, check);
+    const bool mark = (head[0] == 'R' && head[1] == 'T') || (head[0] == 'T' && head[1] == 'R');
+    if (mark && std::memcmp(head + 2, image.data() + 2, check - 2) == 0) return c.at;
+  }
+  c.machine = &TheMachine();
+  c.at = AllocStatic(uint32_t(image.size()) + 32, 16);
+  Mem().Write(c.at.Linear(), image.data(), image.size());
+  Mem().Fill(c.at.Linear() + uint32_t(image.size()), 0, 32);
+  return c.at;
+}
+
+void ResetDriverStates() {
+  for (uint8_t id : {kFamilyEgaVga16, kFamilyCga2, kFamilyHerc2})
+    if (const DriverFamily* f = FindDriverFamily(id)) *f->state = DriverState();
+}
+
+}  // namespace pane

@@ -1,0 +1,568 @@
+#include "graphics/Raster.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace pane {
+namespace {
+
+constexpr uint16_t kModeMask = 0x18;  // the write mode bits of RmwBits and a put mode
+
+// The bits of byte b that lie left of the surface's right edge.
+uint8_t EdgeMask(const Surface& s, int b) {
+  const int left = b * 8;
+  if (left + 8 <= s.width) return 0xFF;
+  if (left >= s.width) return 0;
+  return uint8_t(0xFF << (8 - (s.width - left)));
+}
+
+// Writes the 8-pixel mask at pixel x of row y (mask bit 7 at x) in the colour bytes.
+void MaskAt(const Surface& s, int x, int y, uint8_t mask, const uint8_t cb[4], uint16_t rmw) {
+  if (!mask || y < 0 || y >= s.height || x < 0 || x >= s.width) return;
+  const int b = x >> 3;
+  const int sh = x & 7;
+  const uint8_t m0 = uint8_t(mask >> sh) & EdgeMask(s, b);
+  const uint8_t m1 = sh ? uint8_t(uint8_t(mask << (8 - sh)) & EdgeMask(s, b + 1)) : 0;
+  for (int p = 0; p < s.planes; ++p) {
+    uint8_t* row = s.Row(p, y);
+    if (m0) row[b] = Combine(row[b], cb[p], m0, rmw);
+    if (m1) row[b + 1] = Combine(row[b + 1], cb[p], m1, rmw);
+  }
+}
+
+struct ImageHeader {
+  uint32_t h = 0, bpr = 0, w = 0;
+  std::size_t planeBytes = 0;  // bpr * h
+};
+
+// Width of an image from its bytes per row and the mask of its last byte.
+uint32_t ImageWidth(uint32_t bpr, uint8_t mask) {
+  int ones = 0;
+  while (ones < 8 && (mask & (0x80 >> ones))) ++ones;
+  if (ones == 0) ones = 8;
+  return (bpr - 1) * 8 + uint32_t(ones);
+}
+
+// The header of an image block; false when the block is empty or shorter than it claims.
+bool ReadHeader(std::span<const uint8_t> img, int planes, ImageHeader& hd) {
+  if (img.size() < 6) return false;
+  hd.h = uint32_t(img[0] | (img[1] << 8));
+  hd.bpr = uint32_t(img[2] | (img[3] << 8));
+  if (hd.h == 0 || hd.bpr == 0) return false;
+  hd.w = ImageWidth(hd.bpr, img[4]);
+  hd.planeBytes = std::size_t(hd.bpr) * hd.h;
+  return 6 + hd.planeBytes * std::size_t(planes) <= img.size();
+}
+
+uint8_t LastMask(uint32_t w) {
+  const uint32_t r = w & 7;
+  return r ? uint8_t(0xFF << (8 - r)) : uint8_t(0xFF);
+}
+
+// Writes the header of a w x h image; false when the block is too small for it.
+bool WriteHeader(std::span<uint8_t> img, int planes, int64_t w, int64_t h, ImageHeader& hd) {
+  if (w <= 0 || h <= 0 || h > 0xFFFF) return false;
+  hd.w = uint32_t(w);
+  hd.h = uint32_t(h);
+  hd.bpr = (hd.w + 7) / 8;
+  hd.planeBytes = std::size_t(hd.bpr) * hd.h;
+  if (6 + hd.planeBytes * std::size_t(planes) > img.size()) return false;
+  img[0] = uint8_t(hd.h);
+  img[1] = uint8_t(hd.h >> 8);
+  img[2] = uint8_t(hd.bpr);
+  img[3] = uint8_t(hd.bpr >> 8);
+  img[4] = LastMask(hd.w);
+  img[5] = 0;
+  return true;
+}
+
+// Image planes run from the highest bit plane down to plane 0.
+std::size_t PlaneStart(const ImageHeader& hd, int planes, int p) {
+  return 6 + std::size_t(planes - 1 - p) * hd.planeBytes;
+}
+
+uint32_t PageOffset(const DriverFamily& f, VideoInfoPtr mode, uint16_t page, bool& ok) {
+  const uint32_t step = f.pageBytes ? f.pageBytes(mode) : 0;
+  ok = page == 0 || (step != 0 && page < mode.MaxPages());
+  return uint32_t(page) * step;
+}
+
+bool PageSurface(const DriverFamily& f, VideoInfoPtr mode, uint32_t pageOffset, Surface& s) {
+  if (!f.surface || !f.surface(mode, pageOffset, s)) return false;
+  if (f.state && f.state->hasXlat) s.xlat = f.state->xlat;
+  return s.Fit();
+}
+
+void RestoreCursor(const DriverFamily& f) {
+  CursorSave& cs = f.state->cursor;
+  if (!cs.drawn) return;
+  cs.drawn = false;
+  Surface s;
+  if (!PageSurface(f, VideoInfoPtr(cs.mode), cs.pageOffset, s)) return;
+  const int bytesWide = (s.width + 7) / 8;
+  for (int r = 0; r < 16; ++r) {
+    const int y = cs.top + r;
+    if (y >= s.height) break;
+    for (int k = 0; k < 3; ++k) {
+      const int b = cs.col + k;
+      if (b >= bytesWide) break;
+      for (int p = 0; p < s.planes; ++p) s.Row(p, y)[b] = cs.bytes[p][r][k];
+    }
+  }
+}
+
+void DrawCursor(const DriverFamily& f, VideoInfoPtr mode, int x, int y) {
+  Surface s;
+  if (!ActiveSurface(f, mode, s)) return;
+  const int hx = mode.MouseHotSpot_XOFS();
+  const int hy = mode.MouseHotSpot_YOFS();
+  // A position left of or above the hot spot offset is used unshifted.
+  const int left = std::max(x >= hx ? x - hx : x, 0);
+  const int top = std::max(y >= hy ? y - hy : y, 0);
+  CursorSave& cs = f.state->cursor;
+  cs.mode = mode.Far();
+  cs.pageOffset = mode.ActivePage();
+  cs.col = left >> 3;
+  cs.top = top;
+  const int bytesWide = (s.width + 7) / 8;
+  for (int r = 0; r < 16; ++r) {
+    const int yy = top + r;
+    if (yy >= s.height) break;
+    for (int k = 0; k < 3; ++k) {
+      const int b = cs.col + k;
+      if (b >= bytesWide) break;
+      for (int p = 0; p < s.planes; ++p) cs.bytes[p][r][k] = s.Row(p, yy)[b];
+    }
+  }
+  cs.drawn = true;
+  const FarPtr mask = mode.MouseMask();
+  if (mask.IsNil()) return;
+  uint8_t black[4], ink[4];
+  s.Colour(0, black);
+  s.Colour(mode.MouseColor(), ink);
+  const uint32_t at = mask.Linear();
+  const int shift = 8 - (left & 7);
+  for (int r = 0; r < 16; ++r) {
+    const uint16_t screen = Mem().ReadW(at + 2 * r);
+    const uint16_t cursor = Mem().ReadW(at + 32 + 2 * r);
+    const uint32_t clear = uint32_t(uint16_t(~screen)) << shift;
+    const uint32_t flip = uint32_t(cursor) << shift;
+    for (int k = 0; k < 3; ++k) {
+      const int bx = (cs.col + k) * 8;
+      MaskAt(s, bx, top + r, uint8_t(clear >> (16 - 8 * k)), black, FGNorm);
+      MaskAt(s, bx, top + r, uint8_t(flip >> (16 - 8 * k)), ink, FGXor);
+    }
+  }
+}
+
+// Bresenham from (x0, y0) to (x1, y1), both ends included; the line pattern runs along the
+// major axis, anchored to the screen.
+void RasterLine(const Surface& s, int x0, int y0, int x1, int y1, const uint8_t ink[4],
+                const uint8_t bg[4], uint8_t pat, uint8_t transp, uint16_t rmw) {
+  if (y0 == y1) {
+    RasterSpan(s, y0, std::min(x0, x1), std::max(x0, x1), ink, pat, transp, bg, rmw);
+    return;
+  }
+  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  int err = (xMajor ? dx : dy) / 2;
+  int x = x0, y = y0;
+  const int steps = xMajor ? dx : dy;
+  for (int i = 0; i <= steps; ++i) {
+    const uint8_t bit = uint8_t(0x80 >> ((xMajor ? x : y) & 7));
+    if (pat & bit) RasterPixel(s, x, y, ink, rmw);
+    else if (transp & bit) RasterPixel(s, x, y, bg, rmw);
+    if (xMajor) {
+      x += sx;
+      err -= dy;
+      if (err < 0) {
+        y += sy;
+        err += dx;
+      }
+    } else {
+      y += sy;
+      err -= dx;
+      if (err < 0) {
+        x += sx;
+        err += dy;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Surface::Colour(uint16_t c, uint8_t out[4]) const {
+  if (planes == 1) {
+    out[0] = xlat ? xlat[c & 15] : ((c & 1) ? 0xFF : 0x00);
+    return;
+  }
+  for (int p = 0; p < 4; ++p) out[p] = ((c >> p) & 1) ? 0xFF : 0x00;
+}
+
+bool Surface::Fit() {
+  if (planes <= 0 || width <= 0 || height <= 0 || bpl == 0) return false;
+  if (uint32_t(width + 7) / 8 > bpl) width = int(bpl * 8);
+  while (height > 0) {
+    // The highest row offset over the banks, plus one row.
+    uint32_t top = 0;
+    for (uint32_t b = 0; b < interleave && int(b) < height; ++b) {
+      const int lastInBank = height - 1 - int((uint32_t(height - 1) - b) % interleave);
+      top = std::max(top, RowOffset(lastInBank));
+    }
+    if (top + bpl <= room) break;
+    --height;
+  }
+  return height > 0;
+}
+
+bool ActiveSurface(const DriverFamily& f, VideoInfoPtr mode, Surface& s) {
+  return PageSurface(f, mode, mode.ActivePage(), s);
+}
+
+uint8_t Combine(uint8_t d, uint8_t v, uint8_t m, uint16_t rmw) {
+  switch (rmw & kModeMask) {
+    case FGAnd: return uint8_t(d & (v | ~m));
+    case FGOr: return uint8_t(d | (v & m));
+    case FGXor: return uint8_t(d ^ (v & m));
+    default: return uint8_t((d & ~m) | (v & m));
+  }
+}
+
+void RasterSpan(const Surface& s, int y, int xa, int xb, const uint8_t ink[4], uint8_t pat,
+                uint8_t transp, const uint8_t bg[4], uint16_t rmw) {
+  if (y < 0 || y >= s.height) return;
+  xa = std::max(xa, 0);
+  xb = std::min(xb, s.width - 1);
+  if (xa > xb) return;
+  const int ba = xa >> 3, bb = xb >> 3;
+  const uint8_t lm = uint8_t(0xFF >> (xa & 7));
+  const uint8_t rm = uint8_t(0xFF << (7 - (xb & 7)));
+  const uint8_t inkm = pat;
+  const uint8_t bgm = uint8_t(~pat & transp);
+  const bool whole = (rmw & kModeMask) == FGNorm && uint8_t(inkm | bgm) == 0xFF;
+  for (int p = 0; p < s.planes; ++p) {
+    uint8_t* row = s.Row(p, y);
+    auto put = [&](int b, uint8_t m) {
+      uint8_t d = row[b];
+      if (m & inkm) d = Combine(d, ink[p], m & inkm, rmw);
+      if (m & bgm) d = Combine(d, bg[p], m & bgm, rmw);
+      row[b] = d;
+    };
+    if (ba == bb) {
+      put(ba, lm & rm);
+      continue;
+    }
+    put(ba, lm);
+    if (whole) {
+      const uint8_t v = uint8_t((ink[p] & inkm) | (bg[p] & bgm));
+      if (bb - ba > 1) std::memset(row + ba + 1, v, std::size_t(bb - ba - 1));
+    } else {
+      for (int b = ba + 1; b < bb; ++b) put(b, 0xFF);
+    }
+    put(bb, rm);
+  }
+}
+
+void RasterPixel(const Surface& s, int x, int y, const uint8_t cb[4], uint16_t rmw) {
+  if (x < 0 || y < 0 || x >= s.width || y >= s.height) return;
+  const uint8_t m = uint8_t(0x80 >> (x & 7));
+  for (int p = 0; p < s.planes; ++p) {
+    uint8_t* row = s.Row(p, y);
+    row[x >> 3] = Combine(row[x >> 3], cb[p], m, rmw);
+  }
+}
+
+void GetBits(const uint8_t* row, int rowBits, int bx, int w, uint8_t* out) {
+  if (w <= 0) return;
+  const int n = (w + 7) / 8;
+  if (bx < 0 || bx >= rowBits) {
+    std::memset(out, 0, std::size_t(n));
+    return;
+  }
+  const int avail = std::min(w, rowBits - bx);
+  const int na = (avail + 7) / 8;
+  const int rowBytes = (rowBits + 7) / 8;
+  const int s = bx & 7;
+  const int b0 = bx >> 3;
+  const uint8_t* src = row + b0;
+  if (s == 0) {
+    std::memcpy(out, src, std::size_t(na));
+  } else {
+    for (int i = 0; i < na; ++i) {
+      const uint8_t hi = uint8_t(src[i] << s);
+      const uint8_t lo = b0 + i + 1 < rowBytes ? uint8_t(src[i + 1] >> (8 - s)) : 0;
+      out[i] = uint8_t(hi | lo);
+    }
+  }
+  if (avail & 7) out[na - 1] &= uint8_t(0xFF << (8 - (avail & 7)));
+  if (na < n) std::memset(out + na, 0, std::size_t(n - na));
+}
+
+void PutBits(uint8_t* row, int rowBits, int bx, int w, const uint8_t* in, uint16_t rmw,
+             bool inv) {
+  if (bx < 0 || bx >= rowBits || w <= 0) return;
+  const int nIn = (w + 7) / 8;
+  w = std::min(w, rowBits - bx);
+  const int s = bx & 7;
+  const int b0 = bx >> 3;
+  const int last = (bx + w - 1) >> 3;
+  const uint8_t firstMask = uint8_t(0xFF >> s);
+  const uint8_t lastMask = uint8_t(0xFF << (7 - ((bx + w - 1) & 7)));
+  const uint8_t flip = inv ? 0xFF : 0x00;
+  if (s == 0 && (rmw & kModeMask) == FGNorm && !inv) {
+    const int full = (last - b0) + (lastMask == 0xFF ? 1 : 0);
+    std::memcpy(row + b0, in, std::size_t(full));
+    if (lastMask != 0xFF) row[last] = Combine(row[last], in[last - b0], lastMask, FGNorm);
+    return;
+  }
+  for (int k = b0; k <= last; ++k) {
+    const int j = k - b0;
+    uint8_t v;
+    if (s == 0) {
+      v = in[j];
+    } else {
+      const uint8_t cur = j < nIn ? uint8_t(in[j] >> s) : 0;
+      const uint8_t prev = j >= 1 ? uint8_t(in[j - 1] << (8 - s)) : 0;
+      v = uint8_t(cur | prev);
+    }
+    uint8_t m = 0xFF;
+    if (k == b0) m &= firstMask;
+    if (k == last) m &= lastMask;
+    row[k] = Combine(row[k], uint8_t(v ^ flip), m, rmw);
+  }
+}
+
+// ---- Slot routines --------------------------------------------------------------------------
+
+void RSetXLATTable(const DriverFamily& f, DriverCall& c) {
+  DriverState& st = *f.state;
+  st.hasXlat = c.table != nullptr;
+  if (c.table) std::memcpy(st.xlat, c.table, 16);
+}
+
+void RSetVideoTable(const DriverFamily& f, DriverCall& c) { f.state->videoTable = c.ptr; }
+
+void RForceChip(const DriverFamily& f, DriverCall& c) {
+  f.state->chip = int16_t(c.x);
+  f.state->memsize = int16_t(c.y);
+}
+
+void RBigImageSize(const DriverFamily& f, DriverCall& c) {
+  const int64_t w = int64_t(c.x1) - c.x + 1;
+  const int64_t h = int64_t(c.y1) - c.y + 1;
+  if (w <= 0 || h <= 0) {
+    c.result = 6;
+    return;
+  }
+  c.result = int32_t(6 + int64_t(f.planes) * ((w + 7) / 8) * h);
+}
+
+void RFastLine(const DriverFamily& f, DriverCall& c) {
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s)) return;
+  uint8_t ink[4], bg[4];
+  s.Colour(c.color, ink);
+  s.Colour(0, bg);
+  RasterLine(s, c.x, c.y, c.x1, c.y1, ink, bg, uint8_t(c.mode.PaneFillMask()),
+             c.mode.transparency(), c.mode.RmwBits());
+}
+
+void RPutpixs(const DriverFamily& f, DriverCall& c) {
+  const VideoInfoPtr m = c.mode;
+  if (m.clipped() &&
+      (c.x < m.wminx() || c.x > m.wmaxx() || c.y < m.wminy() || c.y > m.wmaxy()))
+    return;
+  Surface s;
+  if (!ActiveSurface(f, m, s)) return;
+  uint8_t cb[4];
+  s.Colour(c.color, cb);
+  RasterPixel(s, c.x, c.y, cb, m.RmwBits());
+}
+
+void RGetBitI(const DriverFamily& f, DriverCall& c) {
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s)) return;
+  ImageHeader hd;
+  if (!WriteHeader(c.dst, f.planes, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, hd)) return;
+  for (int p = 0; p < f.planes; ++p) {
+    uint8_t* out = c.dst.data() + PlaneStart(hd, f.planes, p);
+    for (uint32_t r = 0; r < hd.h; ++r, out += hd.bpr) {
+      const int y = c.y + int(r);
+      if (y < s.height) GetBits(s.Row(p, y), s.width, c.x, int(hd.w), out);
+      else std::memset(out, 0, hd.bpr);
+    }
+  }
+}
+
+void RPutbiti(const DriverFamily& f, DriverCall& c) {
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s)) return;
+  ImageHeader hd;
+  if (!ReadHeader(c.src, f.planes, hd)) return;
+  const uint16_t rmw = c.op & kModeMask;
+  const bool inv = (c.op & FGNot) != 0;
+  for (int p = 0; p < f.planes; ++p) {
+    const uint8_t* in = c.src.data() + PlaneStart(hd, f.planes, p);
+    for (uint32_t r = 0; r < hd.h; ++r, in += hd.bpr) {
+      const int y = c.y + int(r);
+      if (y >= s.height) break;
+      PutBits(s.Row(p, y), s.width, c.x, int(hd.w), in, rmw, inv);
+    }
+  }
+}
+
+void RExtractIMG(const DriverFamily& f, DriverCall& c) {
+  ImageHeader sh, dh;
+  if (!ReadHeader(c.src, f.planes, sh)) return;
+  if (!WriteHeader(c.dst, f.planes, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, dh)) return;
+  for (int p = 0; p < f.planes; ++p) {
+    const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p);
+    uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p);
+    for (uint32_t r = 0; r < dh.h; ++r, out += dh.bpr) {
+      const uint32_t sy = uint32_t(c.y) + r;
+      if (sy < sh.h) GetBits(in + std::size_t(sy) * sh.bpr, int(sh.w), c.x, int(dh.w), out);
+      else std::memset(out, 0, dh.bpr);
+    }
+  }
+}
+
+void ROverlayIMG(const DriverFamily& f, DriverCall& c) {
+  ImageHeader sh, dh;
+  if (!ReadHeader(c.src, f.planes, sh)) return;
+  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, dh)) return;
+  for (int p = 0; p < f.planes; ++p) {
+    const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p);
+    uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p);
+    for (uint32_t r = 0; r < sh.h; ++r, in += sh.bpr) {
+      const uint32_t ty = uint32_t(c.y) + r;
+      if (ty >= dh.h) break;
+      PutBits(out + std::size_t(ty) * dh.bpr, int(dh.w), c.x, int(sh.w), in, FGNorm, false);
+    }
+  }
+}
+
+void RPaneWrtChar(const DriverFamily& f, DriverCall& c) {
+  const VideoInfoPtr m = c.mode;
+  const FarPtr font = m.FontTable();
+  if (font.IsNil()) return;
+  Surface s;
+  if (!ActiveSurface(f, m, s)) return;
+  const Memory& mem = Mem();
+  const uint32_t at = font.Linear();
+  const int height = mem.ReadB(at + 2);
+  const int first = mem.ReadB(at + 4);
+  const int last = mem.ReadB(at + 5);
+  const int byteWidth = mem.ReadB(at + 9);
+  if (c.ch < first || c.ch > last) return;
+  uint32_t glyph = at + 265 + uint32_t(c.ch - first) * uint32_t(height) * uint32_t(byteWidth);
+  uint8_t ink[4], bg[4];
+  s.Colour(c.color, ink);
+  s.Colour(c.bkcolor, bg);
+  const uint8_t transp = m.transparency();
+  const uint16_t rmw = m.RmwBits();
+  const bool jagged = m.Jagged();
+  for (int r = 0; r < height; ++r) {
+    const int x0 = c.x + ((jagged && (r & 1)) ? 1 : 0);
+    for (int k = 0; k < byteWidth; ++k) {
+      const uint8_t bits = mem.ReadB(glyph++);
+      MaskAt(s, x0 + 8 * k, c.y + r, bits, ink, rmw);
+      MaskAt(s, x0 + 8 * k, c.y + r, uint8_t(~bits & transp), bg, rmw);
+    }
+  }
+}
+
+void RMCursorOff(const DriverFamily& f, DriverCall&) { RestoreCursor(f); }
+
+void RMCursorOn(const DriverFamily& f, DriverCall& c) {
+  RestoreCursor(f);
+  DrawCursor(f, c.mode, c.x, c.y);
+}
+
+void RMSetPos(const DriverFamily& f, DriverCall& c) {
+  if (!f.state->cursor.drawn) return;
+  RestoreCursor(f);
+  DrawCursor(f, c.mode, c.x, c.y);
+}
+
+void RMoveVideoPixels(const DriverFamily& f, DriverCall& c) {
+  bool okFrom = false, okTo = false;
+  const uint32_t fromOfs = PageOffset(f, c.mode, c.from, okFrom);
+  const uint32_t toOfs = PageOffset(f, c.mode, c.to, okTo);
+  if (!okFrom || !okTo) return;
+  Surface src, dst;
+  if (!PageSurface(f, c.mode, fromOfs, src) || !PageSurface(f, c.mode, toOfs, dst)) return;
+  int64_t sx0 = c.x, sx1 = c.x1, sy0 = c.y, sy1 = c.y1, tx = c.dx, ty = c.dy;
+  if (c.rows > 0) sy0 += c.rows;
+  if (c.rows < 0) {
+    sy1 += c.rows;
+    ty -= c.rows;
+  }
+  if (c.cols > 0) {
+    sx1 -= c.cols;
+    tx += c.cols;
+  }
+  if (c.cols < 0) sx0 -= c.cols;
+  sx1 = std::min<int64_t>(sx1, src.width - 1);
+  sy1 = std::min<int64_t>(sy1, src.height - 1);
+  int64_t w = sx1 - sx0 + 1, h = sy1 - sy0 + 1;
+  w = std::min<int64_t>(w, dst.width - tx);
+  h = std::min<int64_t>(h, dst.height - ty);
+  if (w <= 0 || h <= 0) return;
+  uint8_t tmp[1024];
+  if ((w + 7) / 8 > int64_t(sizeof tmp)) return;
+  const bool upward = src.Same(dst) && ty > sy0;
+  for (int64_t i = 0; i < h; ++i) {
+    const int64_t r = upward ? h - 1 - i : i;
+    for (int p = 0; p < f.planes; ++p) {
+      GetBits(src.Row(p, int(sy0 + r)), src.width, int(sx0), int(w), tmp);
+      PutBits(dst.Row(p, int(ty + r)), dst.width, int(tx), int(w), tmp, FGNorm, false);
+    }
+  }
+}
+
+void RFastBar(const DriverFamily& f, DriverCall& c) {
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s)) return;
+  uint8_t ink[4];
+  s.Colour(c.color, ink);
+  const int y1 = std::min(c.y1, s.height - 1);
+  for (int y = c.y; y <= y1; ++y) RasterSpan(s, y, c.x, c.x1, ink, 0xFF, 0, ink, FGNorm);
+}
+
+void RFastPatternBar(const DriverFamily& f, DriverCall& c) {
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s) || !c.table) return;
+  uint8_t ink[4], bg[4];
+  s.Colour(c.color, ink);
+  s.Colour(0, bg);
+  const uint16_t rmw = c.mode.RmwBits();
+  const int y1 = std::min(c.y1, s.height - 1);
+  for (int y = c.y; y <= y1; ++y)
+    RasterSpan(s, y, c.x, c.x1, ink, c.table[y & 7], 0xFF, bg, rmw);
+}
+
+void FillSharedRoutines(DriverFamily& f) {
+  f.routines[drvslot::kEntry] = DriverEntry;
+  f.routines[drvslot::kSetXLATTable] = RSetXLATTable;
+  f.routines[drvslot::kSetVideoTable] = RSetVideoTable;
+  f.routines[drvslot::kBigImageSize] = RBigImageSize;
+  f.routines[drvslot::kFastLine] = RFastLine;
+  f.routines[drvslot::kPutpixs] = RPutpixs;
+  f.routines[drvslot::kGetBitI] = RGetBitI;
+  f.routines[drvslot::kPutbiti] = RPutbiti;
+  f.routines[drvslot::kExtractIMG] = RExtractIMG;
+  f.routines[drvslot::kOverlayIMG] = ROverlayIMG;
+  f.routines[drvslot::kPaneWrtChar] = RPaneWrtChar;
+  f.routines[drvslot::kMCursorOff] = RMCursorOff;
+  f.routines[drvslot::kMCursorOn] = RMCursorOn;
+  f.routines[drvslot::kMSetPos] = RMSetPos;
+  f.routines[drvslot::kMoveVideoPixels] = RMoveVideoPixels;
+  f.routines[drvslot::kFastBar] = RFastBar;
+  f.routines[drvslot::kFastPatternBar] = RFastPatternBar;
+  f.routines[drvslot::kfgforcechip] = RForceChip;
+}
+
+}  // namespace pane
