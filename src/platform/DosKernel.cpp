@@ -881,7 +881,7 @@ void DosKernel::GetTime(Registers& r) {
 void DosKernel::SetTime(Registers& r) {
   if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) return r.set_al(0xFF);
   const uint64_t cs = uint64_t(r.ch()) * 360000 + r.cl() * 6000 + r.dh() * 100 + r.dl();
-  WriteTicks(uint32_t((cs * kDosTicksPerDay + 8639999) / 8640000));
+  WriteTicks(uint32_t(std::min<uint64_t>((cs * kDosTicksPerDay + 8639999) / 8640000, kDosTicksPerDay - 1)));
   r.set_al(0);
 }
 

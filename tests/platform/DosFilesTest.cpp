@@ -25,8 +25,8 @@ TEST_F(DosTest, CreateWriteSeekReadAndSize) {
   EXPECT_EQ(SeekTo(h, 1, -5), 7);
   EXPECT_EQ(SeekTo(h, 2, -13), -1);  // before the start: refused
   EXPECT_EQ(Err(Dos(0x4203, h)), dosInvalidFunction);
-  EXPECT_EQ(Close(h), 0);
-  EXPECT_EQ(Close(h), dosInvalidHandle);
+  EXPECT_EQ(CloseH(h), 0);
+  EXPECT_EQ(CloseH(h), dosInvalidHandle);
   // The name is made in upper case on the host.
   EXPECT_EQ(Slurp(Host("DATA.BIN")), "hello, world");
 }
@@ -36,7 +36,7 @@ TEST_F(DosTest, SeekBeyondTheEndThenWriteFillsTheGap) {
   ASSERT_EQ(Create("GAP", h), 0);
   EXPECT_EQ(SeekTo(h, 0, 4), 4);
   WriteBytes(h, "x");
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(Slurp(Host("GAP")), std::string("\0\0\0\0x", 5));
 }
 
@@ -52,7 +52,7 @@ TEST_F(DosTest, AWriteOfNothingCutsOrExtendsTheFileAtThePosition) {
   SeekTo(h, 0, 6);
   Dos(0x4000, h, 0, Str(""));
   EXPECT_EQ(SeekTo(h, 2, 0), 6);
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(Slurp(Host("CUT.TXT")), std::string("0123\0\0", 6));
 }
 
@@ -60,11 +60,11 @@ TEST_F(DosTest, CreateNewRefusesAnExistingFileAndCreateEmptiesIt) {
   uint16_t h = 0;
   ASSERT_EQ(Create("C:\\KEEP.DAT", h, 0, true), 0);
   WriteBytes(h, "precious");
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(Create("c:\\keep.dat", h, 0, true), dosFileExists);
   EXPECT_EQ(Slurp(Host("KEEP.DAT")), "precious");  // untouched
   ASSERT_EQ(Create("KEEP.DAT", h), 0);
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(Slurp(Host("KEEP.DAT")), "");
   EXPECT_EQ(Create("TEMP", h), dosAccessDenied);  // a directory
 }
@@ -75,14 +75,14 @@ TEST_F(DosTest, OpenModesAndTheirRefusals) {
   ASSERT_EQ(Open("MIXED.TXT", 0, h), 0);  // host names match without regard to case
   EXPECT_EQ(WriteBytes(h, "x").ax, dosAccessDenied);
   EXPECT_TRUE(WriteBytes(h, "x").carry());
-  Close(h);
+  CloseH(h);
   ASSERT_EQ(Open("mixed.txt", 1, h), 0);
   EXPECT_EQ(ReadBytes(h, 3), "<error 5>");
   WriteBytes(h, "X");
-  Close(h);
+  CloseH(h);
   ASSERT_EQ(Open("MIXED.TXT", 2, h), 0);
   EXPECT_EQ(ReadBytes(h, 3), "Xbc");
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(Open("MIXED.TXT", 3, h), dosInvalidAccess);
   EXPECT_EQ(Open("NOSUCH.TXT", 0, h), dosFileNotFound);
   EXPECT_EQ(Open("NODIR\\X.TXT", 0, h), dosPathNotFound);
@@ -93,7 +93,7 @@ TEST_F(DosTest, ReadOnlyFilesRefuseWritingAndDeleting) {
   uint16_t h = 0;
   ASSERT_EQ(Create("RO.TXT", h, faReadOnly), 0);
   EXPECT_EQ(WriteBytes(h, "made").ax, 4);  // the handle that made it may still write
-  Close(h);
+  CloseH(h);
   Registers a = Dos(0x4300, 0, 0, Str("RO.TXT"));
   EXPECT_EQ(a.cx & faReadOnly, faReadOnly);
   EXPECT_EQ(Open("RO.TXT", 2, h), dosAccessDenied);
@@ -102,7 +102,7 @@ TEST_F(DosTest, ReadOnlyFilesRefuseWritingAndDeleting) {
   // Clearing the attribute allows both again.
   EXPECT_EQ(Err(Dos(0x4301, 0, faArchive, Str("RO.TXT"))), 0);
   EXPECT_EQ(Open("RO.TXT", 2, h), 0);
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(PathCall(0x4100, "RO.TXT"), 0);
   EXPECT_FALSE(HostExists(Host("RO.TXT")));
 }
@@ -110,7 +110,7 @@ TEST_F(DosTest, ReadOnlyFilesRefuseWritingAndDeleting) {
 TEST_F(DosTest, AttributesOfFilesAndDirectories) {
   uint16_t h = 0;
   Create("A.TXT", h);
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(Dos(0x4300, 0, 0, Str("A.TXT")).cx, faArchive);
   EXPECT_EQ(Err(Dos(0x4301, 0, faHidden | faSysFile, Str("A.TXT"))), 0);
   EXPECT_EQ(Dos(0x4300, 0, 0, Str("A.TXT")).cx, faHidden | faSysFile);
@@ -125,7 +125,7 @@ TEST_F(DosTest, DeleteAndRename) {
   uint16_t h = 0;
   Create("OLD.TXT", h);
   WriteBytes(h, "moved");
-  Close(h);
+  CloseH(h);
   Registers r;
   r.ax = 0x5600;
   const FarPtr from = Str("OLD.TXT"), to = Str("C:\\TEMP\\NEW.TXT");
@@ -148,7 +148,7 @@ TEST_F(DosTest, HandlesRunOutAfterTheTableIsFull) {
   for (int i = 0; i < 30 && (err = Create("F" + std::to_string(i), h)) == 0; ++i) open.push_back(h);
   EXPECT_EQ(err, dosTooManyOpenFiles);
   EXPECT_EQ(open.size(), 15u);  // 20 handles, 5 of them the standard devices
-  Close(open[3]);
+  CloseH(open[3]);
   EXPECT_EQ(Create("AGAIN", h), 0);
   EXPECT_EQ(h, open[3]);  // the lowest free handle is reused
   EXPECT_EQ(Err(Dos(0x3F00, 99, 1, Buffer(1))), dosInvalidHandle);

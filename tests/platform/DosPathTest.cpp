@@ -111,7 +111,7 @@ TEST_F(DosConfinementTest, LinksThatStayInsideWork) {
   uint16_t h = 0;
   ASSERT_EQ(Open("C:\\INSIDE\\FILE.TXT", 0, h), 0);
   EXPECT_EQ(ReadBytes(h, 10), "inside");
-  Close(h);
+  CloseH(h);
   EXPECT_EQ(PathCall(0x3B00, "INSIDE"), 0);
   EXPECT_EQ(PathCall(0x3B00, ".."), 0);
   // A search lists the inside link and leaves out those that lead outside.
@@ -141,10 +141,10 @@ TEST_F(DosConfinementTest, AStringWithoutItsEndWithinTheLongestPathIsRefused) {
 TEST_F(DosTest, NamesAreMadeInUpperCaseAndCutToEightDotThree) {
   uint16_t h = 0;
   ASSERT_EQ(Create("longfilename.text", h), 0);
-  Close(h);
+  CloseH(h);
   EXPECT_TRUE(HostExists(Host("LONGFILE.TEX")));
   ASSERT_EQ(Open("LONGFILE.TEX", 0, h), 0);  // and found under the cut name
-  Close(h);
+  CloseH(h);
   for (const char* bad : {"A.B.C", "BAD NAME", "ST*R.TXT", "Q?.TXT", ".TXT", "A+B", "X\"Y", "<>"})
     EXPECT_EQ(Create(bad, h), dosPathNotFound) << bad;
   // Host names that are no 8.3 name are not reachable at all.
@@ -159,7 +159,7 @@ TEST_F(DosTest, OfTwoHostNamesThatLookTheSameTheUpperCaseOneWins) {
   uint16_t h = 0;
   ASSERT_EQ(Open("Same.Txt", 0, h), 0);
   EXPECT_EQ(ReadBytes(h, 10), "upper");
-  Close(h);
+  CloseH(h);
   const auto entries = dosfs::ListHostDir(Host());
   EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.dosName == "SAME.TXT"; }), 1);
 }
@@ -229,7 +229,7 @@ TEST_F(DosDrivesTest, SelectingDrivesAndTheirOwnCurrentDirectories) {
   EXPECT_TRUE(HostExists(dirs[0] + "/INNER"));
   uint16_t h = 0;
   ASSERT_EQ(Create("F:\\ON_F.TXT", h), 0);
-  Close(h);
+  CloseH(h);
   EXPECT_TRUE(HostExists(dirs[2] + "/ON_F.TXT"));
   EXPECT_EQ(Create("E:\\X.TXT", h), dosInvalidDrive);
   const FarPtr buf = Buffer(64);

@@ -54,7 +54,7 @@ class DosTest : public MachineTest {
     return Err(r);
   }
   uint16_t PathCall(uint16_t ax, std::string_view path) { return Err(Dos(ax, 0, 0, Str(path))); }
-  uint16_t Close(uint16_t h) { return Err(Dos(0x3E00, h)); }
+  uint16_t CloseH(uint16_t h) { return Err(Dos(0x3E00, h)); }
   // Writes the bytes; the count DOS reports (or the error code with carry).
   Registers WriteBytes(uint16_t h, std::string_view bytes) {
     const FarPtr b = Str(bytes);
