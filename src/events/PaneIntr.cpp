@@ -52,9 +52,9 @@ constexpr std::array<uint8_t, 128> MakeAsciiScanCodes() {
     for (std::size_t i = 0; i < rows[row].size(); ++i) {
       const auto sc = uint8_t(rowStart[row] + i);
       const char c = rows[row][i];
-      t[uint8_t(c)] = sc;               // lower case
-      t[uint8_t(c - 'a' + 'A')] = sc;   // upper case
-      t[uint8_t(c - 'a' + 1)] = sc;     // Ctrl+letter
+      t[uint8_t(c)] = sc;              // lower case
+      t[uint8_t(c - 'a' + 'A')] = sc;  // upper case
+      t[uint8_t(c - 'a' + 1)] = sc;    // Ctrl+letter
     }
   constexpr std::string_view digits = "1234567890";
   for (std::size_t i = 0; i < digits.size(); ++i) t[uint8_t(digits[i])] = uint8_t(0x02 + i);
@@ -65,13 +65,40 @@ constexpr std::array<uint8_t, 128> MakeAsciiScanCodes() {
     uint8_t sc;
   };
   constexpr Pair others[] = {
-      {'-', 0x0C}, {'_', 0x0C}, {'=', 0x0D}, {'+', 0x0D}, {'[', 0x1A}, {'{', 0x1A},
-      {']', 0x1B}, {'}', 0x1B}, {';', 0x27}, {':', 0x27}, {'\'', 0x28}, {'"', 0x28},
-      {'`', 0x29}, {'~', 0x29}, {'\\', 0x2B}, {'|', 0x2B}, {',', 0x33}, {'<', 0x33},
-      {'.', 0x34}, {'>', 0x34}, {'/', 0x35}, {'?', 0x35}, {' ', 0x39},
+      {'-', 0x0C},
+      {'_', 0x0C},
+      {'=', 0x0D},
+      {'+', 0x0D},
+      {'[', 0x1A},
+      {'{', 0x1A},
+      {']', 0x1B},
+      {'}', 0x1B},
+      {';', 0x27},
+      {':', 0x27},
+      {'\'', 0x28},
+      {'"', 0x28},
+      {'`', 0x29},
+      {'~', 0x29},
+      {'\\', 0x2B},
+      {'|', 0x2B},
+      {',', 0x33},
+      {'<', 0x33},
+      {'.', 0x34},
+      {'>', 0x34},
+      {'/', 0x35},
+      {'?', 0x35},
+      {' ', 0x39},
       // Control codes that have a key of their own win over Ctrl+letter.
-      {8, 0x0E}, {9, 0x0F}, {10, 0x1C}, {13, 0x1C}, {27, 0x01}, {28, 0x2B}, {29, 0x1B},
-      {30, 0x07}, {31, 0x0C}, {127, 0x0E},
+      {8, 0x0E},
+      {9, 0x0F},
+      {10, 0x1C},
+      {13, 0x1C},
+      {27, 0x01},
+      {28, 0x2B},
+      {29, 0x1B},
+      {30, 0x07},
+      {31, 0x0C},
+      {127, 0x0E},
   };
   for (const Pair& p : others) t[uint8_t(p.c)] = p.sc;
   t[0] = 0;
@@ -99,7 +126,9 @@ ExitProcedure savedExitProc = nullptr;
 bool exitChained = false;
 bool savedTxtCursorFlag = false;
 
-bool HasRoutineCall(FuncCallProc p, FuncCallProc nil) { return p != nullptr && p != nil; }
+bool HasRoutineCall(FuncCallProc p, FuncCallProc nil) {
+  return p != nullptr && p != nil;
+}
 
 FarPtr GetVector(uint8_t n) {
   Registers r;
@@ -139,7 +168,7 @@ void KeyboardEntry(Registers& r) {
 
 void TimerEntry(Registers& r) {
   const Registers saved = r;
-  TimerHook();  // interrupts still disabled
+  TimerHook();                 // interrupts still disabled
   CallInterrupt(oldTimer, r);  // the BIOS counts its time and ends the interrupt
   r = saved;
 }
@@ -193,8 +222,12 @@ void PaneIntrExit() {
 
 }  // namespace
 
-bool NilKeyCallProc() { return false; }
-bool NilTimeCallProc() { return false; }
+bool NilKeyCallProc() {
+  return false;
+}
+bool NilTimeCallProc() {
+  return false;
+}
 
 // ---- Keyboard ---------------------------------------------------------------------------------
 
@@ -254,7 +287,9 @@ bool KeyboardHook() {
   return true;
 }
 
-bool PaneKeyPressed() { return KeyBufHead != KeyBufTail; }
+bool PaneKeyPressed() {
+  return KeyBufHead != KeyBufTail;
+}
 
 uint16_t PaneReadkey() {
   if (KeyBufHead == KeyBufTail) return 0;
@@ -276,8 +311,10 @@ void AddCaptureKey(uint16_t keycode, bool repeatkey, FuncCallProc call) {
   rec->Repeatkey = repeatkey;
   rec->KeyCode = keycode;
   rec->KeyCall = call ? call : NilKeyCallProc;
-  if (prev) prev->NextKeyFlag = rec;
-  else KeyCodeChain = rec;
+  if (prev)
+    prev->NextKeyFlag = rec;
+  else
+    KeyCodeChain = rec;
   KeyCodeChainBusy = false;
 }
 
@@ -289,8 +326,10 @@ void DeleteCaptureKey(uint16_t keycode) {
     cur = cur->NextKeyFlag;
   }
   if (cur) {
-    if (prev) prev->NextKeyFlag = cur->NextKeyFlag;
-    else KeyCodeChain = cur->NextKeyFlag;
+    if (prev)
+      prev->NextKeyFlag = cur->NextKeyFlag;
+    else
+      KeyCodeChain = cur->NextKeyFlag;
     CFreeMem(cur);
   }
   KeyCodeChainBusy = false;
@@ -410,6 +449,8 @@ void TxtCursorFreeze() {
   while (Timerbusy) WaitForInterrupt();
 }
 
-void TxtCursorResume() { TxtCursorFlag = savedTxtCursorFlag; }
+void TxtCursorResume() {
+  TxtCursorFlag = savedTxtCursorFlag;
+}
 
 }  // namespace pane

@@ -35,7 +35,7 @@ using KeyRecPtr = KeyFlags*;
 // (0040:0017) that must all be set (0 matches any state).
 struct KeyFlags {
   KeyRecPtr NextKeyFlag;
-  bool Repeatkey;        // the keyboard's auto-repeat of this key is honoured
+  bool Repeatkey;  // the keyboard's auto-repeat of this key is honoured
   uint16_t KeyCode;
   FuncCallProc KeyCall;  // called on the press, or NilKeyCallProc to queue the key instead
 };

@@ -10,12 +10,22 @@
 namespace pane {
 namespace {
 
-uint8_t B(uint16_t ofs) { return PeekB(bda::kSeg, ofs); }
-void SetB(uint16_t ofs, uint8_t v) { PokeB(bda::kSeg, ofs, v); }
-uint16_t W(uint16_t ofs) { return PeekW(bda::kSeg, ofs); }
-void SetW(uint16_t ofs, uint16_t v) { PokeW(bda::kSeg, ofs, v); }
+uint8_t B(uint16_t ofs) {
+  return PeekB(bda::kSeg, ofs);
+}
+void SetB(uint16_t ofs, uint8_t v) {
+  PokeB(bda::kSeg, ofs, v);
+}
+uint16_t W(uint16_t ofs) {
+  return PeekW(bda::kSeg, ofs);
+}
+void SetW(uint16_t ofs, uint16_t v) {
+  PokeW(bda::kSeg, ofs, v);
+}
 
-void EndOfInterrupt() { OutPort(0x20, 0x20); }
+void EndOfInterrupt() {
+  OutPort(0x20, 0x20);
+}
 
 // Bit 7 of port 61h high, then back: the keyboard may send its next byte.
 void AcknowledgeKeyboard() {
@@ -30,7 +40,8 @@ void AcknowledgeKeyboard() {
 // access ever leaves the 16 words.
 uint16_t BufferPointer(uint16_t at) {
   const uint16_t p = W(at);
-  if (p < bda::kKbdBuffer || p >= bda::kKbdBufferEnd || (p - bda::kKbdBuffer) % 2) return bda::kKbdBuffer;
+  if (p < bda::kKbdBuffer || p >= bda::kKbdBufferEnd || (p - bda::kKbdBuffer) % 2)
+    return bda::kKbdBuffer;
   return p;
 }
 
@@ -101,95 +112,95 @@ struct KeyCodes {
 };
 
 constexpr KeyCodes kMain[0x59] = {
-    {0, 0, 0, 0},                           // 00
-    {0x011B, 0x011B, 0x011B, 0x01F0},       // 01 Esc
-    {0x0231, 0x0221, 0, 0x7800},            // 02 1 !
-    {0x0332, 0x0340, 0x0300, 0x7900},       // 03 2 @
-    {0x0433, 0x0423, 0, 0x7A00},            // 04 3 #
-    {0x0534, 0x0524, 0, 0x7B00},            // 05 4 $
-    {0x0635, 0x0625, 0, 0x7C00},            // 06 5 %
-    {0x0736, 0x075E, 0x071E, 0x7D00},       // 07 6 ^
-    {0x0837, 0x0826, 0, 0x7E00},            // 08 7 &
-    {0x0938, 0x092A, 0, 0x7F00},            // 09 8 *
-    {0x0A39, 0x0A28, 0, 0x8000},            // 0A 9 (
-    {0x0B30, 0x0B29, 0, 0x8100},            // 0B 0 )
-    {0x0C2D, 0x0C5F, 0x0C1F, 0x8200},       // 0C - _
-    {0x0D3D, 0x0D2B, 0, 0x8300},            // 0D = +
-    {0x0E08, 0x0E08, 0x0E7F, 0x0EF0},       // 0E Backspace
-    {0x0F09, 0x0F00, 0x9400, 0xA500},       // 0F Tab
-    {0x1071, 0x1051, 0x1011, 0x1000},       // 10 q
-    {0x1177, 0x1157, 0x1117, 0x1100},       // 11 w
-    {0x1265, 0x1245, 0x1205, 0x1200},       // 12 e
-    {0x1372, 0x1352, 0x1312, 0x1300},       // 13 r
-    {0x1474, 0x1454, 0x1414, 0x1400},       // 14 t
-    {0x1579, 0x1559, 0x1519, 0x1500},       // 15 y
-    {0x1675, 0x1655, 0x1615, 0x1600},       // 16 u
-    {0x1769, 0x1749, 0x1709, 0x1700},       // 17 i
-    {0x186F, 0x184F, 0x180F, 0x1800},       // 18 o
-    {0x1970, 0x1950, 0x1910, 0x1900},       // 19 p
-    {0x1A5B, 0x1A7B, 0x1A1B, 0x1AF0},       // 1A [ {
-    {0x1B5D, 0x1B7D, 0x1B1D, 0x1BF0},       // 1B ] }
-    {0x1C0D, 0x1C0D, 0x1C0A, 0x1CF0},       // 1C Enter
-    {0, 0, 0, 0},                           // 1D Ctrl
-    {0x1E61, 0x1E41, 0x1E01, 0x1E00},       // 1E a
-    {0x1F73, 0x1F53, 0x1F13, 0x1F00},       // 1F s
-    {0x2064, 0x2044, 0x2004, 0x2000},       // 20 d
-    {0x2166, 0x2146, 0x2106, 0x2100},       // 21 f
-    {0x2267, 0x2247, 0x2207, 0x2200},       // 22 g
-    {0x2368, 0x2348, 0x2308, 0x2300},       // 23 h
-    {0x246A, 0x244A, 0x240A, 0x2400},       // 24 j
-    {0x256B, 0x254B, 0x250B, 0x2500},       // 25 k
-    {0x266C, 0x264C, 0x260C, 0x2600},       // 26 l
-    {0x273B, 0x273A, 0, 0x27F0},            // 27 ; :
-    {0x2827, 0x2822, 0, 0x28F0},            // 28 ' "
-    {0x2960, 0x297E, 0, 0x29F0},            // 29 ` ~
-    {0, 0, 0, 0},                           // 2A left Shift
-    {0x2B5C, 0x2B7C, 0x2B1C, 0x2BF0},       // 2B \ |
-    {0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},       // 2C z
-    {0x2D78, 0x2D58, 0x2D18, 0x2D00},       // 2D x
-    {0x2E63, 0x2E43, 0x2E03, 0x2E00},       // 2E c
-    {0x2F76, 0x2F56, 0x2F16, 0x2F00},       // 2F v
-    {0x3062, 0x3042, 0x3002, 0x3000},       // 30 b
-    {0x316E, 0x314E, 0x310E, 0x3100},       // 31 n
-    {0x326D, 0x324D, 0x320D, 0x3200},       // 32 m
-    {0x332C, 0x333C, 0, 0x33F0},            // 33 , <
-    {0x342E, 0x343E, 0, 0x34F0},            // 34 . >
-    {0x352F, 0x353F, 0, 0x35F0},            // 35 / ?
-    {0, 0, 0, 0},                           // 36 right Shift
-    {0x372A, 0x372A, 0x9600, 0x37F0},       // 37 keypad *
-    {0, 0, 0, 0},                           // 38 Alt
-    {0x3920, 0x3920, 0x3920, 0x3920},       // 39 Space
-    {0, 0, 0, 0},                           // 3A Caps Lock
-    {0x3B00, 0x5400, 0x5E00, 0x6800},       // 3B F1
-    {0x3C00, 0x5500, 0x5F00, 0x6900},       // 3C F2
-    {0x3D00, 0x5600, 0x6000, 0x6A00},       // 3D F3
-    {0x3E00, 0x5700, 0x6100, 0x6B00},       // 3E F4
-    {0x3F00, 0x5800, 0x6200, 0x6C00},       // 3F F5
-    {0x4000, 0x5900, 0x6300, 0x6D00},       // 40 F6
-    {0x4100, 0x5A00, 0x6400, 0x6E00},       // 41 F7
-    {0x4200, 0x5B00, 0x6500, 0x6F00},       // 42 F8
-    {0x4300, 0x5C00, 0x6600, 0x7000},       // 43 F9
-    {0x4400, 0x5D00, 0x6700, 0x7100},       // 44 F10
-    {0, 0, 0, 0},                           // 45 Num Lock
-    {0, 0, 0, 0},                           // 46 Scroll Lock
-    {0, 0, 0, 0},                           // 47..53 the keypad, below
+    {0, 0, 0, 0},                      // 00
+    {0x011B, 0x011B, 0x011B, 0x01F0},  // 01 Esc
+    {0x0231, 0x0221, 0, 0x7800},       // 02 1 !
+    {0x0332, 0x0340, 0x0300, 0x7900},  // 03 2 @
+    {0x0433, 0x0423, 0, 0x7A00},       // 04 3 #
+    {0x0534, 0x0524, 0, 0x7B00},       // 05 4 $
+    {0x0635, 0x0625, 0, 0x7C00},       // 06 5 %
+    {0x0736, 0x075E, 0x071E, 0x7D00},  // 07 6 ^
+    {0x0837, 0x0826, 0, 0x7E00},       // 08 7 &
+    {0x0938, 0x092A, 0, 0x7F00},       // 09 8 *
+    {0x0A39, 0x0A28, 0, 0x8000},       // 0A 9 (
+    {0x0B30, 0x0B29, 0, 0x8100},       // 0B 0 )
+    {0x0C2D, 0x0C5F, 0x0C1F, 0x8200},  // 0C - _
+    {0x0D3D, 0x0D2B, 0, 0x8300},       // 0D = +
+    {0x0E08, 0x0E08, 0x0E7F, 0x0EF0},  // 0E Backspace
+    {0x0F09, 0x0F00, 0x9400, 0xA500},  // 0F Tab
+    {0x1071, 0x1051, 0x1011, 0x1000},  // 10 q
+    {0x1177, 0x1157, 0x1117, 0x1100},  // 11 w
+    {0x1265, 0x1245, 0x1205, 0x1200},  // 12 e
+    {0x1372, 0x1352, 0x1312, 0x1300},  // 13 r
+    {0x1474, 0x1454, 0x1414, 0x1400},  // 14 t
+    {0x1579, 0x1559, 0x1519, 0x1500},  // 15 y
+    {0x1675, 0x1655, 0x1615, 0x1600},  // 16 u
+    {0x1769, 0x1749, 0x1709, 0x1700},  // 17 i
+    {0x186F, 0x184F, 0x180F, 0x1800},  // 18 o
+    {0x1970, 0x1950, 0x1910, 0x1900},  // 19 p
+    {0x1A5B, 0x1A7B, 0x1A1B, 0x1AF0},  // 1A [ {
+    {0x1B5D, 0x1B7D, 0x1B1D, 0x1BF0},  // 1B ] }
+    {0x1C0D, 0x1C0D, 0x1C0A, 0x1CF0},  // 1C Enter
+    {0, 0, 0, 0},                      // 1D Ctrl
+    {0x1E61, 0x1E41, 0x1E01, 0x1E00},  // 1E a
+    {0x1F73, 0x1F53, 0x1F13, 0x1F00},  // 1F s
+    {0x2064, 0x2044, 0x2004, 0x2000},  // 20 d
+    {0x2166, 0x2146, 0x2106, 0x2100},  // 21 f
+    {0x2267, 0x2247, 0x2207, 0x2200},  // 22 g
+    {0x2368, 0x2348, 0x2308, 0x2300},  // 23 h
+    {0x246A, 0x244A, 0x240A, 0x2400},  // 24 j
+    {0x256B, 0x254B, 0x250B, 0x2500},  // 25 k
+    {0x266C, 0x264C, 0x260C, 0x2600},  // 26 l
+    {0x273B, 0x273A, 0, 0x27F0},       // 27 ; :
+    {0x2827, 0x2822, 0, 0x28F0},       // 28 ' "
+    {0x2960, 0x297E, 0, 0x29F0},       // 29 ` ~
+    {0, 0, 0, 0},                      // 2A left Shift
+    {0x2B5C, 0x2B7C, 0x2B1C, 0x2BF0},  // 2B \ |
+    {0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},  // 2C z
+    {0x2D78, 0x2D58, 0x2D18, 0x2D00},  // 2D x
+    {0x2E63, 0x2E43, 0x2E03, 0x2E00},  // 2E c
+    {0x2F76, 0x2F56, 0x2F16, 0x2F00},  // 2F v
+    {0x3062, 0x3042, 0x3002, 0x3000},  // 30 b
+    {0x316E, 0x314E, 0x310E, 0x3100},  // 31 n
+    {0x326D, 0x324D, 0x320D, 0x3200},  // 32 m
+    {0x332C, 0x333C, 0, 0x33F0},       // 33 , <
+    {0x342E, 0x343E, 0, 0x34F0},       // 34 . >
+    {0x352F, 0x353F, 0, 0x35F0},       // 35 / ?
+    {0, 0, 0, 0},                      // 36 right Shift
+    {0x372A, 0x372A, 0x9600, 0x37F0},  // 37 keypad *
+    {0, 0, 0, 0},                      // 38 Alt
+    {0x3920, 0x3920, 0x3920, 0x3920},  // 39 Space
+    {0, 0, 0, 0},                      // 3A Caps Lock
+    {0x3B00, 0x5400, 0x5E00, 0x6800},  // 3B F1
+    {0x3C00, 0x5500, 0x5F00, 0x6900},  // 3C F2
+    {0x3D00, 0x5600, 0x6000, 0x6A00},  // 3D F3
+    {0x3E00, 0x5700, 0x6100, 0x6B00},  // 3E F4
+    {0x3F00, 0x5800, 0x6200, 0x6C00},  // 3F F5
+    {0x4000, 0x5900, 0x6300, 0x6D00},  // 40 F6
+    {0x4100, 0x5A00, 0x6400, 0x6E00},  // 41 F7
+    {0x4200, 0x5B00, 0x6500, 0x6F00},  // 42 F8
+    {0x4300, 0x5C00, 0x6600, 0x7000},  // 43 F9
+    {0x4400, 0x5D00, 0x6700, 0x7100},  // 44 F10
+    {0, 0, 0, 0},                      // 45 Num Lock
+    {0, 0, 0, 0},                      // 46 Scroll Lock
+    {0, 0, 0, 0},                      // 47..53 the keypad, below
     {0, 0, 0, 0},
     {0, 0, 0, 0},
-    {0x4A2D, 0x4A2D, 0x8E00, 0x4AF0},       // 4A keypad -
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0, 0, 0, 0},
-    {0x4E2B, 0x4E2B, 0x9000, 0x4EF0},       // 4E keypad +
+    {0x4A2D, 0x4A2D, 0x8E00, 0x4AF0},  // 4A keypad -
     {0, 0, 0, 0},
     {0, 0, 0, 0},
     {0, 0, 0, 0},
+    {0x4E2B, 0x4E2B, 0x9000, 0x4EF0},  // 4E keypad +
     {0, 0, 0, 0},
     {0, 0, 0, 0},
-    {0, 0, 0, 0},                           // 54 SysRq
-    {0, 0, 0, 0},                           // 55
-    {0, 0, 0, 0},                           // 56
-    {0x8500, 0x8700, 0x8900, 0x8B00},       // 57 F11
-    {0x8600, 0x8800, 0x8A00, 0x8C00},       // 58 F12
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},
+    {0, 0, 0, 0},                      // 54 SysRq
+    {0, 0, 0, 0},                      // 55
+    {0, 0, 0, 0},                      // 56
+    {0x8500, 0x8700, 0x8900, 0x8B00},  // 57 F11
+    {0x8600, 0x8800, 0x8A00, 0x8C00},  // 58 F12
 };
 
 // The keypad's digit keys 47h..53h: the cursor key, its Ctrl code, the character in
@@ -298,13 +309,17 @@ void ScanCode(uint8_t code) {
       store();  // E0 2A and E0 36 are the keyboard's own shift notes around grey keys
       return;
     case 0x1D:
-      if (e0) setBit(f3, kbflag3::RCtrl);
-      else setBit(f2, kbflag2::LCtrl);
+      if (e0)
+        setBit(f3, kbflag3::RCtrl);
+      else
+        setBit(f2, kbflag2::LCtrl);
       store();
       return;
     case 0x38:
-      if (e0) setBit(f3, kbflag3::RAlt);
-      else setBit(f2, kbflag2::LAlt);
+      if (e0)
+        setBit(f3, kbflag3::RAlt);
+      else
+        setBit(f2, kbflag2::LAlt);
       store();
       // Alt released: the code typed on the keypad becomes a key.
       if (release && !(f1 & kbflag::Alt)) {
@@ -322,10 +337,12 @@ void ScanCode(uint8_t code) {
         return;
       }
       if (e0) break;
-      const uint8_t down = sc == 0x3A ? kbflag2::CapsDown
+      const uint8_t down = sc == 0x3A   ? kbflag2::CapsDown
                            : sc == 0x45 ? kbflag2::NumDown
                                         : kbflag2::ScrollDown;
-      const uint8_t on = sc == 0x3A ? kbflag::CapsOn : sc == 0x45 ? kbflag::NumOn : kbflag::ScrollOn;
+      const uint8_t on = sc == 0x3A   ? kbflag::CapsOn
+                         : sc == 0x45 ? kbflag::NumOn
+                                      : kbflag::ScrollOn;
       if (release) {
         f2 &= uint8_t(~down);
         store();
@@ -349,7 +366,8 @@ void ScanCode(uint8_t code) {
       store();
       return;
     }
-    default: break;
+    default:
+      break;
   }
 
   if (release) {
@@ -371,8 +389,10 @@ void ScanCode(uint8_t code) {
   bool printScreen = false;
   if (e0) {
     if (sc == 0x37) {
-      if (ctrl) out = 0x7200;
-      else printScreen = true;
+      if (ctrl)
+        out = 0x7200;
+      else
+        printScreen = true;
     }
     for (const GreyKey& g : kGrey)
       if (g.scan == sc) {
@@ -393,8 +413,10 @@ void ScanCode(uint8_t code) {
     }
   } else if (sc < sizeof kMain / sizeof kMain[0]) {
     const KeyCodes& k = kMain[sc];
-    if (alt) out = k.alt;
-    else if (ctrl) out = k.ctrl;
+    if (alt)
+      out = k.alt;
+    else if (ctrl)
+      out = k.ctrl;
     else {
       const bool upper = IsLetter(sc) ? shift != bool(f1 & kbflag::CapsOn) : shift;
       out = upper ? k.shift : k.normal;
@@ -466,7 +488,9 @@ void Int16(Registers& r) {
       }
       break;
     }
-    case 0x02: r.set_al(B(bda::kKbdFlags)); break;
+    case 0x02:
+      r.set_al(B(bda::kKbdFlags));
+      break;
     case 0x12: {
       const uint8_t f2 = B(bda::kKbdFlags2), f3 = B(bda::kKbdFlags3);
       r.set_al(B(bda::kKbdFlags));
@@ -474,11 +498,16 @@ void Int16(Registers& r) {
       break;
     }
     case 0x03:
-      if (r.al() == 0x00) SetTypematic(1, 0x0B);
-      else if (r.al() == 0x05) SetTypematic(r.bh(), r.bl());
+      if (r.al() == 0x00)
+        SetTypematic(1, 0x0B);
+      else if (r.al() == 0x05)
+        SetTypematic(r.bh(), r.bl());
       break;
-    case 0x05: r.set_al(StoreKey(r.cx) ? 0 : 1); break;
-    default: break;
+    case 0x05:
+      r.set_al(StoreKey(r.cx) ? 0 : 1);
+      break;
+    default:
+      break;
   }
 }
 
@@ -500,7 +529,8 @@ void Int1A(Registers& r) {
       SetB(bda::kMidnight, 0);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -518,7 +548,9 @@ uint32_t StartTicks(const Machine& m) {
 
 }  // namespace
 
-uint32_t BiosTicks() { return PeekD(bda::kSeg, bda::kTicks); }
+uint32_t BiosTicks() {
+  return PeekD(bda::kSeg, bda::kTicks);
+}
 
 void InstallBios(Machine& m) {
   SetB(bda::kKbdFlags, 0);

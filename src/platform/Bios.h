@@ -22,21 +22,21 @@ namespace pane {
 // Offsets in the BIOS data area (segment 0040h).
 namespace bda {
 constexpr uint16_t kSeg = 0x0040;
-constexpr uint16_t kKbdFlags = 0x17;      // shift and lock states (kbflag below)
-constexpr uint16_t kKbdFlags2 = 0x18;     // keys held (kbflag2 below)
-constexpr uint16_t kAltKeypad = 0x19;     // the code typed so far with Alt and the keypad
-constexpr uint16_t kKbdHead = 0x1A;       // next word to read, offset in segment 0040h
-constexpr uint16_t kKbdTail = 0x1C;       // next word to write
-constexpr uint16_t kKbdBuffer = 0x1E;     // 16 words
-constexpr uint16_t kKbdBufferEnd = 0x3E;  // one past the last word
-constexpr uint16_t kVideoMode = 0x49;     // the video BIOS's; the keyboard never writes it
-constexpr uint16_t kTicks = 0x6C;         // dword: ticks since midnight
-constexpr uint16_t kMidnight = 0x70;      // set when the count passed midnight
-constexpr uint16_t kBreak = 0x71;         // bit 7: Ctrl+Break was pressed
-constexpr uint16_t kKbdBufStart = 0x80;   // word: the buffer's start offset (for programs)
-constexpr uint16_t kKbdBufEndPtr = 0x82;  // word: the buffer's end offset (for programs)
-constexpr uint16_t kKbdFlags3 = 0x96;     // E0h/E1h seen, right Ctrl/Alt, enhanced keyboard
-constexpr uint16_t kKbdLeds = 0x97;       // lock lights
+constexpr uint16_t kKbdFlags = 0x17;         // shift and lock states (kbflag below)
+constexpr uint16_t kKbdFlags2 = 0x18;        // keys held (kbflag2 below)
+constexpr uint16_t kAltKeypad = 0x19;        // the code typed so far with Alt and the keypad
+constexpr uint16_t kKbdHead = 0x1A;          // next word to read, offset in segment 0040h
+constexpr uint16_t kKbdTail = 0x1C;          // next word to write
+constexpr uint16_t kKbdBuffer = 0x1E;        // 16 words
+constexpr uint16_t kKbdBufferEnd = 0x3E;     // one past the last word
+constexpr uint16_t kVideoMode = 0x49;        // the video BIOS's; the keyboard never writes it
+constexpr uint16_t kTicks = 0x6C;            // dword: ticks since midnight
+constexpr uint16_t kMidnight = 0x70;         // set when the count passed midnight
+constexpr uint16_t kBreak = 0x71;            // bit 7: Ctrl+Break was pressed
+constexpr uint16_t kKbdBufStart = 0x80;      // word: the buffer's start offset (for programs)
+constexpr uint16_t kKbdBufEndPtr = 0x82;     // word: the buffer's end offset (for programs)
+constexpr uint16_t kKbdFlags3 = 0x96;        // E0h/E1h seen, right Ctrl/Alt, enhanced keyboard
+constexpr uint16_t kKbdLeds = 0x97;          // lock lights
 constexpr uint32_t kTicksPerDay = 0x1800B0;  // the count goes back to 0 here
 }  // namespace bda
 

@@ -21,7 +21,9 @@ constexpr uint16_t kPortStatus = 0x64;
 constexpr uint8_t kAckBit = 0x80;
 constexpr double kPitHz = 1193182.0;
 
-double Now() { return TheMachine().pit().Elapsed(); }
+double Now() {
+  return TheMachine().pit().Elapsed();
+}
 
 struct NamedKey {
   const char* name;
@@ -29,27 +31,80 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNames[] = {
-    {"Esc", key::Esc}, {"Escape", key::Esc}, {"Minus", key::Minus}, {"Equals", key::Equals},
-    {"Backspace", key::Backspace}, {"Tab", key::Tab}, {"LBracket", key::LBracket},
-    {"RBracket", key::RBracket}, {"Enter", key::Enter}, {"Return", key::Enter},
-    {"LCtrl", key::LCtrl}, {"Ctrl", key::LCtrl}, {"Semicolon", key::Semicolon},
-    {"Quote", key::Quote}, {"Backquote", key::Backquote}, {"LShift", key::LShift},
-    {"Shift", key::LShift}, {"Backslash", key::Backslash}, {"Comma", key::Comma},
-    {"Period", key::Period}, {"Slash", key::Slash}, {"RShift", key::RShift},
-    {"KpStar", key::KpStar}, {"LAlt", key::LAlt}, {"Alt", key::LAlt}, {"Space", key::Space},
-    {"CapsLock", key::CapsLock}, {"F1", key::F1}, {"F2", key::F2}, {"F3", key::F3},
-    {"F4", key::F4}, {"F5", key::F5}, {"F6", key::F6}, {"F7", key::F7}, {"F8", key::F8},
-    {"F9", key::F9}, {"F10", key::F10}, {"F11", key::F11}, {"F12", key::F12},
-    {"NumLock", key::NumLock}, {"ScrollLock", key::ScrollLock}, {"Kp7", key::Kp7},
-    {"Kp8", key::Kp8}, {"Kp9", key::Kp9}, {"KpMinus", key::KpMinus}, {"Kp4", key::Kp4},
-    {"Kp5", key::Kp5}, {"Kp6", key::Kp6}, {"KpPlus", key::KpPlus}, {"Kp1", key::Kp1},
-    {"Kp2", key::Kp2}, {"Kp3", key::Kp3}, {"Kp0", key::Kp0}, {"KpDot", key::KpDot},
-    {"KpEnter", key::KpEnter}, {"RCtrl", key::RCtrl}, {"KpSlash", key::KpSlash},
-    {"PrintScreen", key::PrintScreen}, {"RAlt", key::RAlt}, {"Home", key::Home},
-    {"Up", key::Up}, {"PgUp", key::PgUp}, {"PageUp", key::PgUp}, {"Left", key::Left},
-    {"Right", key::Right}, {"End", key::End}, {"Down", key::Down}, {"PgDn", key::PgDn},
-    {"PageDown", key::PgDn}, {"Insert", key::Insert}, {"Ins", key::Insert},
-    {"Delete", key::Delete}, {"Del", key::Delete}, {"Pause", key::Pause},
+    {"Esc", key::Esc},
+    {"Escape", key::Esc},
+    {"Minus", key::Minus},
+    {"Equals", key::Equals},
+    {"Backspace", key::Backspace},
+    {"Tab", key::Tab},
+    {"LBracket", key::LBracket},
+    {"RBracket", key::RBracket},
+    {"Enter", key::Enter},
+    {"Return", key::Enter},
+    {"LCtrl", key::LCtrl},
+    {"Ctrl", key::LCtrl},
+    {"Semicolon", key::Semicolon},
+    {"Quote", key::Quote},
+    {"Backquote", key::Backquote},
+    {"LShift", key::LShift},
+    {"Shift", key::LShift},
+    {"Backslash", key::Backslash},
+    {"Comma", key::Comma},
+    {"Period", key::Period},
+    {"Slash", key::Slash},
+    {"RShift", key::RShift},
+    {"KpStar", key::KpStar},
+    {"LAlt", key::LAlt},
+    {"Alt", key::LAlt},
+    {"Space", key::Space},
+    {"CapsLock", key::CapsLock},
+    {"F1", key::F1},
+    {"F2", key::F2},
+    {"F3", key::F3},
+    {"F4", key::F4},
+    {"F5", key::F5},
+    {"F6", key::F6},
+    {"F7", key::F7},
+    {"F8", key::F8},
+    {"F9", key::F9},
+    {"F10", key::F10},
+    {"F11", key::F11},
+    {"F12", key::F12},
+    {"NumLock", key::NumLock},
+    {"ScrollLock", key::ScrollLock},
+    {"Kp7", key::Kp7},
+    {"Kp8", key::Kp8},
+    {"Kp9", key::Kp9},
+    {"KpMinus", key::KpMinus},
+    {"Kp4", key::Kp4},
+    {"Kp5", key::Kp5},
+    {"Kp6", key::Kp6},
+    {"KpPlus", key::KpPlus},
+    {"Kp1", key::Kp1},
+    {"Kp2", key::Kp2},
+    {"Kp3", key::Kp3},
+    {"Kp0", key::Kp0},
+    {"KpDot", key::KpDot},
+    {"KpEnter", key::KpEnter},
+    {"RCtrl", key::RCtrl},
+    {"KpSlash", key::KpSlash},
+    {"PrintScreen", key::PrintScreen},
+    {"RAlt", key::RAlt},
+    {"Home", key::Home},
+    {"Up", key::Up},
+    {"PgUp", key::PgUp},
+    {"PageUp", key::PgUp},
+    {"Left", key::Left},
+    {"Right", key::Right},
+    {"End", key::End},
+    {"Down", key::Down},
+    {"PgDn", key::PgDn},
+    {"PageDown", key::PgDn},
+    {"Insert", key::Insert},
+    {"Ins", key::Insert},
+    {"Delete", key::Delete},
+    {"Del", key::Delete},
+    {"Pause", key::Pause},
 };
 
 constexpr const char* kLetterRows[3] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -86,44 +141,81 @@ std::optional<CharKey> KeyOfChar(char c) {
   if (auto k = LetterKey(c)) return CharKey{*k, c >= 'A' && c <= 'Z'};
   if (auto k = DigitKey(c)) return CharKey{*k, false};
   switch (c) {
-    case ' ': return CharKey{key::Space, false};
+    case ' ':
+      return CharKey{key::Space, false};
     case '\n':
-    case '\r': return CharKey{key::Enter, false};
-    case '\t': return CharKey{key::Tab, false};
-    case '\b': return CharKey{key::Backspace, false};
-    case '!': return CharKey{key::D1, true};
-    case '@': return CharKey{key::D2, true};
-    case '#': return CharKey{key::D3, true};
-    case '$': return CharKey{key::D4, true};
-    case '%': return CharKey{key::D5, true};
-    case '^': return CharKey{key::D6, true};
-    case '&': return CharKey{key::D7, true};
-    case '*': return CharKey{key::D8, true};
-    case '(': return CharKey{key::D9, true};
-    case ')': return CharKey{key::D0, true};
-    case '-': return CharKey{key::Minus, false};
-    case '_': return CharKey{key::Minus, true};
-    case '=': return CharKey{key::Equals, false};
-    case '+': return CharKey{key::Equals, true};
-    case '[': return CharKey{key::LBracket, false};
-    case '{': return CharKey{key::LBracket, true};
-    case ']': return CharKey{key::RBracket, false};
-    case '}': return CharKey{key::RBracket, true};
-    case ';': return CharKey{key::Semicolon, false};
-    case ':': return CharKey{key::Semicolon, true};
-    case '\'': return CharKey{key::Quote, false};
-    case '"': return CharKey{key::Quote, true};
-    case '`': return CharKey{key::Backquote, false};
-    case '~': return CharKey{key::Backquote, true};
-    case '\\': return CharKey{key::Backslash, false};
-    case '|': return CharKey{key::Backslash, true};
-    case ',': return CharKey{key::Comma, false};
-    case '<': return CharKey{key::Comma, true};
-    case '.': return CharKey{key::Period, false};
-    case '>': return CharKey{key::Period, true};
-    case '/': return CharKey{key::Slash, false};
-    case '?': return CharKey{key::Slash, true};
-    default: return std::nullopt;
+    case '\r':
+      return CharKey{key::Enter, false};
+    case '\t':
+      return CharKey{key::Tab, false};
+    case '\b':
+      return CharKey{key::Backspace, false};
+    case '!':
+      return CharKey{key::D1, true};
+    case '@':
+      return CharKey{key::D2, true};
+    case '#':
+      return CharKey{key::D3, true};
+    case '$':
+      return CharKey{key::D4, true};
+    case '%':
+      return CharKey{key::D5, true};
+    case '^':
+      return CharKey{key::D6, true};
+    case '&':
+      return CharKey{key::D7, true};
+    case '*':
+      return CharKey{key::D8, true};
+    case '(':
+      return CharKey{key::D9, true};
+    case ')':
+      return CharKey{key::D0, true};
+    case '-':
+      return CharKey{key::Minus, false};
+    case '_':
+      return CharKey{key::Minus, true};
+    case '=':
+      return CharKey{key::Equals, false};
+    case '+':
+      return CharKey{key::Equals, true};
+    case '[':
+      return CharKey{key::LBracket, false};
+    case '{':
+      return CharKey{key::LBracket, true};
+    case ']':
+      return CharKey{key::RBracket, false};
+    case '}':
+      return CharKey{key::RBracket, true};
+    case ';':
+      return CharKey{key::Semicolon, false};
+    case ':':
+      return CharKey{key::Semicolon, true};
+    case '\'':
+      return CharKey{key::Quote, false};
+    case '"':
+      return CharKey{key::Quote, true};
+    case '`':
+      return CharKey{key::Backquote, false};
+    case '~':
+      return CharKey{key::Backquote, true};
+    case '\\':
+      return CharKey{key::Backslash, false};
+    case '|':
+      return CharKey{key::Backslash, true};
+    case ',':
+      return CharKey{key::Comma, false};
+    case '<':
+      return CharKey{key::Comma, true};
+    case '.':
+      return CharKey{key::Period, false};
+    case '>':
+      return CharKey{key::Period, true};
+    case '/':
+      return CharKey{key::Slash, false};
+    case '?':
+      return CharKey{key::Slash, true};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -137,7 +229,9 @@ bool ValidKey(KeyId k) {
 
 // ---- Speaker ------------------------------------------------------------------------------
 
-double Speaker::Frequency() const { return kPitHz / (divisor_ ? divisor_ : 65536); }
+double Speaker::Frequency() const {
+  return kPitHz / (divisor_ ? divisor_ : 65536);
+}
 
 void Speaker::SetDivisor(uint16_t divisor) {
   if (divisor == divisor_) return;
@@ -175,13 +269,14 @@ void Speaker::Stop() {
 // ---- Keyboard controller ------------------------------------------------------------------
 
 KeyboardController::KeyboardController(Speaker& speaker) : speaker_(speaker) {
-  AttachPort(kPortData, [this](uint16_t) { return data_; }, nullptr);
+  AttachPort(
+      kPortData, [this](uint16_t) { return data_; }, nullptr);
   AttachPort(
       kPortB, [this](uint16_t) { return ReadPortB(); },
       [this](uint16_t, uint8_t v) { WritePortB(v); });
   // Status: output buffer full (bit 0), self test passed (bit 2), keyboard enabled (bit 4).
-  AttachPort(kPortStatus, [this](uint16_t) { return uint8_t((full_ ? 0x01 : 0) | 0x14); },
-             nullptr);
+  AttachPort(
+      kPortStatus, [this](uint16_t) { return uint8_t((full_ ? 0x01 : 0) | 0x14); }, nullptr);
   AttachPort(
       kPortChannel2, [this](uint16_t) { return ReadChannel2(); },
       [this](uint16_t, uint8_t v) { WriteChannel2(v); });
@@ -228,29 +323,39 @@ void KeyboardController::Poll() {
 
 void KeyboardController::SendMake(KeyId k) {
   if (k == key::PrintScreen) {
-    if (IsDown(key::LAlt) || IsDown(key::RAlt)) Feed({0x54});  // Alt+Print Screen is SysRq
-    else Feed({0xE0, 0x2A, 0xE0, 0x37});
+    if (IsDown(key::LAlt) || IsDown(key::RAlt))
+      Feed({0x54});  // Alt+Print Screen is SysRq
+    else
+      Feed({0xE0, 0x2A, 0xE0, 0x37});
     return;
   }
-  if ((k >> 8) == 0xE0) Feed({0xE0, uint8_t(k)});
-  else Feed({uint8_t(k)});
+  if ((k >> 8) == 0xE0)
+    Feed({0xE0, uint8_t(k)});
+  else
+    Feed({uint8_t(k)});
 }
 
 void KeyboardController::SendBreak(KeyId k) {
   if (k == key::PrintScreen) {
-    if (IsDown(key::LAlt) || IsDown(key::RAlt)) Feed({0xD4});
-    else Feed({0xE0, 0xB7, 0xE0, 0xAA});
+    if (IsDown(key::LAlt) || IsDown(key::RAlt))
+      Feed({0xD4});
+    else
+      Feed({0xE0, 0xB7, 0xE0, 0xAA});
     return;
   }
-  if ((k >> 8) == 0xE0) Feed({0xE0, uint8_t(k | 0x80)});
-  else Feed({uint8_t(k | 0x80)});
+  if ((k >> 8) == 0xE0)
+    Feed({0xE0, uint8_t(k | 0x80)});
+  else
+    Feed({uint8_t(k | 0x80)});
 }
 
 void KeyboardController::Press(KeyId k) {
   if (!ValidKey(k)) return;
   if (k == key::Pause) {
-    if (IsDown(key::LCtrl) || IsDown(key::RCtrl)) Feed({0xE0, 0x46, 0xE0, 0xC6});  // Break
-    else Feed({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
+    if (IsDown(key::LCtrl) || IsDown(key::RCtrl))
+      Feed({0xE0, 0x46, 0xE0, 0xC6});  // Break
+    else
+      Feed({0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5});
     repeating_ = 0;
     return;
   }
@@ -359,8 +464,12 @@ void KeyboardController::WriteTimerCommand(uint8_t v) {
 
 void KeyboardController::WriteChannel2(uint8_t v) {
   switch (ch2Access_) {
-    case 1: ch2Divisor_ = uint16_t((ch2Divisor_ & 0xFF00) | v); break;
-    case 2: ch2Divisor_ = uint16_t((ch2Divisor_ & 0x00FF) | (v << 8)); break;
+    case 1:
+      ch2Divisor_ = uint16_t((ch2Divisor_ & 0xFF00) | v);
+      break;
+    case 2:
+      ch2Divisor_ = uint16_t((ch2Divisor_ & 0x00FF) | (v << 8));
+      break;
     default:
       if (!ch2High_) {
         ch2Divisor_ = uint16_t((ch2Divisor_ & 0xFF00) | v);

@@ -1,7 +1,5 @@
 // The toolkit's keyboard, timer and control-break hooks, driven through the machine: scan
 // code bytes into the keyboard controller, ticks of the virtual clock, Ctrl+Break.
-#include "events/PaneIntr.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "events/PaneIntr.h"
 #include "platform/Bios.h"
 #include "platform/Cpu.h"
 #include "platform/Keyboard.h"
@@ -87,7 +86,7 @@ TEST_F(HookedTest, ACaptureKeyIsQueuedOnItsPressAndMarkedDownUntilItsRelease) {
   DeliverPendingInterrupts();
   EXPECT_TRUE(PaneKeyPressed());
   EXPECT_TRUE(ScancodeTable[0x1C]);
-  EXPECT_FALSE(IrqInService(1));  // the hook ended the interrupt itself
+  EXPECT_FALSE(IrqInService(1));   // the hook ended the interrupt itself
   EXPECT_EQ(kbd().Waiting(), 0u);  // and acknowledged the keyboard
   kbd().Release(key::Enter);
   DeliverPendingInterrupts();
@@ -174,9 +173,8 @@ TEST_F(HookedTest, CapturedGreyKeysAreQueuedAndReachTheBiosToo) {
 TEST_F(HookedTest, UncapturedKeysReachTheBiosUnchanged) {
   AddCaptureKey(0x39, false, NilKeyCallProc);
   const std::pair<const char*, uint16_t> cases[] = {
-      {"x", 0x2D78},         {"Shift+x", 0x2D58}, {"Ctrl+Left", 0x73E0},
-      {"KpEnter", 0xE00D},   {"F1", 0x3B00},      {"Alt+F12", 0x8C00},
-      {"Shift+Tab", 0x0F00},
+      {"x", 0x2D78},  {"Shift+x", 0x2D58}, {"Ctrl+Left", 0x73E0}, {"KpEnter", 0xE00D},
+      {"F1", 0x3B00}, {"Alt+F12", 0x8C00}, {"Shift+Tab", 0x0F00},
   };
   for (const auto& [chord, code] : cases) {
     Chord(chord);

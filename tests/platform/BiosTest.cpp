@@ -170,10 +170,10 @@ TEST_F(BiosTest, BufferPointersOutsideTheBufferAreNotFollowed) {
 TEST_F(BiosTest, CtrlBreakEmptiesTheBufferSetsTheFlagAndRaises1Bh) {
   int breaks = 0;
   SetIntVec(0x1B, InstallRoutine(CodeArea::Program, [&](Registers&) {
-    ++breaks;
-    EXPECT_FALSE(Peek(0x11));  // the buffer is already empty
-    EXPECT_EQ(PeekB(bda::kSeg, bda::kBreak) & 0x80, 0x80);
-  }));
+              ++breaks;
+              EXPECT_FALSE(Peek(0x11));  // the buffer is already empty
+              EXPECT_EQ(PeekB(bda::kSeg, bda::kBreak) & 0x80, 0x80);
+            }));
   Chords({"x", "y"});
   Chords({"Break"});  // Ctrl+Pause: E0 46 E0 C6
   EXPECT_EQ(breaks, 1);
@@ -190,8 +190,8 @@ TEST_F(BiosTest, PauseHoldsTheReadUntilTheNextKeyWhichIsDropped) {
   EXPECT_TRUE(PeekB(bda::kSeg, bda::kKbdFlags2) & kbflag2::Paused);
   int ticks = 0;
   SetIntVec(0x1C, InstallRoutine(CodeArea::Program, [&](Registers&) {
-    if (++ticks == 3) kbd().TypeText("ab");
-  }));
+              if (++ticks == 3) kbd().TypeText("ab");
+            }));
   EXPECT_EQ(Read(0x00), 0x2D78);  // the key typed before the pause, once the pause ended
   EXPECT_GE(ticks, 3);
   EXPECT_FALSE(PeekB(bda::kSeg, bda::kKbdFlags2) & kbflag2::Paused);
@@ -202,8 +202,8 @@ TEST_F(BiosTest, PauseHoldsTheReadUntilTheNextKeyWhichIsDropped) {
 TEST_F(BiosTest, ReadWaitsForAKeyTypedLater) {
   int ticks = 0;
   SetIntVec(0x1C, InstallRoutine(CodeArea::Program, [&](Registers&) {
-    if (++ticks == 5) kbd().Tap(key::Enter);
-  }));
+              if (++ticks == 5) kbd().Tap(key::Enter);
+            }));
   const uint32_t start = BiosTicks();
   EXPECT_EQ(Read(0x00), 0x1C0D);
   EXPECT_EQ(ticks, 5);

@@ -23,15 +23,15 @@ class KeyboardTest : public testing::MachineTest {
   // Replaces the keyboard handler with one that records each byte.
   void RecordBytes(bool acknowledge, bool endInterrupt) {
     SetIntVec(0x09, InstallRoutine(CodeArea::Program, [=, this](Registers&) {
-      bytes.push_back(InPort(0x60));
-      bytes.push_back(InPort(0x60));  // the byte stays while its interrupt runs
-      if (acknowledge) {
-        const uint8_t v = InPort(0x61);
-        OutPort(0x61, uint8_t(v | 0x80));
-        OutPort(0x61, v);
-      }
-      if (endInterrupt) OutPort(0x20, 0x20);
-    }));
+                bytes.push_back(InPort(0x60));
+                bytes.push_back(InPort(0x60));  // the byte stays while its interrupt runs
+                if (acknowledge) {
+                  const uint8_t v = InPort(0x61);
+                  OutPort(0x61, uint8_t(v | 0x80));
+                  OutPort(0x61, v);
+                }
+                if (endInterrupt) OutPort(0x20, 0x20);
+              }));
   }
   std::vector<uint8_t> bytes;
 };
