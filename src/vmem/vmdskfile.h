@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "platform/Dos.h"
 #include "platform/Memory.h"
 #include "platform/PString.h"
 
@@ -22,7 +23,7 @@ struct DSKFileRec;
 using DSKFile = DSKFileRec*;
 struct DSKFileRec {
   DSKFile nxtdskfile;
-  uint16_t Handle;  // DOS file handle
+  FileRec Handle;  // an untyped file with record size 1
   int32_t maxsize;
   PString<80> filename;
   uint16_t fileattribute;
