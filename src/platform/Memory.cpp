@@ -14,6 +14,8 @@ Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(memmap::kSize, 1))) 
   }
 }
 
+Memory::~Memory() { std::free(bytes_); }
+
 void Memory::Read(uint32_t linear, void* dst, std::size_t n) const {
   const std::size_t room = Room(linear);
   const std::size_t k = n < room ? n : room;

@@ -62,6 +62,9 @@ constexpr uint8_t kIretOpcode = 0xCF;
 class Memory {
  public:
   Memory();
+  ~Memory();
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
   uint8_t* Data() { return bytes_; }
   const uint8_t* Data() const { return bytes_; }
 
