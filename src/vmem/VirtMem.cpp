@@ -1,13 +1,240 @@
 #include "vmem/VirtMem.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "diag/Errorlog.h"
 #include "platform/Runtime.h"
+#include "vmem/VMEMS.h"
+#include "vmem/VMXMS.h"
+#include "vmem/vmerror.h"
 
 namespace pane {
 
+int32_t VirtualHeapSize = 98304;
+uint16_t TFreeMin = 320;
+
 namespace {
+
 constexpr int32_t kMaxRecord = 65535;
+constexpr uint32_t kLiveMark = 0x56504C56u;  // "VLPV"
+constexpr int64_t kEmsArea = 49152;          // three 16 KB pages of the frame
+constexpr int64_t kMinTopRegion = 10000;
+constexpr int64_t kMinUmb = 10240;
+constexpr uint16_t kSlotTop = 0xFFF8;  // the topmost free-list slot's offset
+
+FarPtr THeapOrg, THeapTop, THeapEnd, TFreePtr;
+uint8_t HeapGuard = 0;
+bool HeapReady = false;
+bool InPageOut = false;
+uint16_t UMBSegment = 0;
+uint16_t EMSHandle = 0;
+uint8_t VPLevel = 0;
+VirtualPtr VPHead = nullptr;
+VirtualPtr VPCursor = nullptr;
+uint16_t VPPagedInUse = 0;
+errorproc PaneHeapErrorFunc = returndiskerror;
+ExitProcedure SavedExit = nullptr;
+
+uint32_t Lin(FarPtr p) {
+  return p.Linear();
 }
+FarPtr Norm(int64_t linear) {
+  return FarPtr::FromLinear(uint32_t(linear));
+}
+int64_t Diff(FarPtr a, FarPtr b) {
+  const int64_t d = int64_t(Lin(a)) - int64_t(Lin(b));
+  return d < 0 ? -d : d;
+}
+
+void SetGuard(FarPtr p) {
+  Mem().WriteB(Lin(p), HeapGuard);
+}
+
+// ---- The free list: 8-byte slots at TFreePtr's segment, offsets TFreePtr.ofs .. FFF8 ----
+
+bool ListEmpty() {
+  return TFreePtr.ofs == 0;
+}
+uint32_t SlotLin(uint32_t ofs) {
+  return (uint32_t(TFreePtr.seg) << 4) + ofs;
+}
+uint32_t EntryStart(uint32_t ofs) {
+  return Lin(FarPtr::Unpack(Mem().ReadD(SlotLin(ofs))));
+}
+uint32_t EntryEnd(uint32_t ofs) {
+  return Lin(FarPtr::Unpack(Mem().ReadD(SlotLin(ofs) + 4)));
+}
+void SetEntry(uint32_t ofs, uint32_t start, uint32_t end) {
+  Mem().WriteD(SlotLin(ofs), Norm(start).Packed());
+  Mem().WriteD(SlotLin(ofs) + 4, Norm(end).Packed());
+}
+// Moves the slots [from, to) by delta bytes (one slot up or down).
+void MoveSlots(uint32_t from, uint32_t to, int delta) {
+  if (to <= from) return;
+  const uint32_t n = to - from;
+  const uint32_t src = SlotLin(from);
+  const uint32_t dst = uint32_t(int64_t(src) + delta);
+  if (std::max(src, dst) + n > memmap::kSize)
+    return;  // cannot happen: the list lies below THeapEnd
+  std::memmove(Mem().Data() + dst, Mem().Data() + src, n);
+}
+// Removes the entry at ofs: the entries below it move up one slot.
+void RemoveEntry(uint32_t ofs) {
+  MoveSlots(TFreePtr.ofs, ofs, 8);
+  TFreePtr.ofs = uint16_t(TFreePtr.ofs + 8);  // FFF8 + 8 wraps to 0: the list is empty
+}
+
+// The end of the top area: the lowest free-list entry or the reserve below THeapEnd.
+uint32_t TopLimit() {
+  int64_t limit = Lin(THeapEnd);
+  if (!ListEmpty()) limit = SlotLin(TFreePtr.ofs);
+  if (TFreeMin != 0) limit = std::min<int64_t>(limit, int64_t(Lin(THeapEnd)) - TFreeMin);
+  return uint32_t(std::max<int64_t>(limit, 0));
+}
+// The most the top area can hand out: it always ends at least one byte short of the limit,
+// so that the guard byte at THeapTop never lies on a free-list entry.
+int64_t TopRoom() {
+  const int64_t room = int64_t(TopLimit()) - int64_t(Lin(THeapTop));
+  return room > 1 ? room - 1 : 0;
+}
+
+// ---- Set-up ---------------------------------------------------------------------------------
+
+void PaneHeapExit() {
+  ExitProc = SavedExit;
+  if (UMBSegment != 0) DeallocateUpperMemoryBlocks(UMBSegment);
+  if (EMSHandle != 0) DeallocateExpandedMemoryPages(EMSHandle);
+  UMBSegment = 0;
+  EMSHandle = 0;
+}
+
+// A heap's free list moves to a new top region: its entries go to the top of the new list.
+void MoveFreeList(FarPtr oldFree, FarPtr newFree) {
+  TFreePtr = FarPtr(newFree.seg, oldFree.ofs);
+  if (oldFree.ofs == 0) return;
+  const uint32_t n = 0x10000u - oldFree.ofs;
+  const uint32_t src = (uint32_t(oldFree.seg) << 4) + oldFree.ofs;
+  const uint32_t dst = SlotLin(TFreePtr.ofs);
+  if (std::max(src, dst) + n <= memmap::kSize)
+    std::memmove(Mem().Data() + dst, Mem().Data() + src, n);
+}
+
+// Step 8: the three EMS pages mapped into physical pages 1..3 of the frame join the heap.
+bool AddEmsArea() {
+  uint16_t handle = 0, frame = 0;
+  if (AllocateExpandedMemoryPages(3, handle) != 0) return false;
+  bool mapped = GetPageFrameBaseAddress(frame) == 0 && frame <= 0xEFFF;
+  for (uint16_t page = 0; mapped && page < 3; ++page)
+    mapped = MapExpandedMemoryPages(handle, page, uint8_t(page + 1)) == 0;
+  if (!mapped) {
+    // Pages the heap cannot use are given back at once rather than held to the end.
+    DeallocateExpandedMemoryPages(handle);
+    return false;
+  }
+  EMSHandle = handle;
+  const FarPtr area = Norm((int64_t(frame) << 4) + 0x4000);
+  const FarPtr areaEnd(uint16_t(frame + 0x1000), 0);
+  if (THeapEnd.IsNil() || Lin(THeapEnd) < Lin(areaEnd)) {
+    // The area becomes the top region; the old region's free top is released into it.
+    const FarPtr oldTop = THeapTop, oldFree = TFreePtr;
+    const int64_t gap = THeapEnd.IsNil() ? 0 : Diff(THeapEnd, THeapTop);
+    THeapTop = area;
+    if (THeapEnd.IsNil()) THeapOrg = area;
+    THeapEnd = areaEnd;
+    MoveFreeList(oldFree, FarPtr(frame, 0));
+    SetGuard(THeapTop);
+    if (gap != 0) TFreeMem(oldTop, int32_t(gap));
+  } else {
+    if (Lin(area) < Lin(THeapOrg)) THeapOrg = area;
+    TFreeMem(area, int32_t(kEmsArea));
+  }
+  return true;
+}
+
+// ---- Virtual pointer helpers ------------------------------------------------------------
+
+// A record the caller hands in must be a live block: inside the machine's memory, aligned
+// as a record, and marked live (the mark is cleared when the block is freed).
+void CheckLive(VirtualPtr vp) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(vp);
+  if (vp == nullptr || !InAddressSpace(bytes) || !InAddressSpace(bytes + sizeof(VirtualRec) - 1) ||
+      reinterpret_cast<uintptr_t>(vp) % alignof(VirtualRec) != 0 || vp->liveMark != kLiveMark)
+    abortpgm(vmcode::kNotVirtual);
+}
+
+bool IsHuge(const VirtualRec* r) {
+  return r->MemoryHugeSize > r->MemorySize;
+}
+
+void AdvanceCursor() {
+  while (VPCursor != nullptr && VPCursor->MemoryPageOut) VPCursor = VPCursor->lstptr;
+}
+
+void MoveToHead(VirtualPtr r) {
+  if (VPHead == r) return;
+  if (r->lstptr) r->lstptr->nxtptr = r->nxtptr;
+  if (r->nxtptr) r->nxtptr->lstptr = r->lstptr;
+  r->lstptr = nullptr;
+  r->nxtptr = VPHead;
+  if (VPHead) VPHead->lstptr = r;
+  VPHead = r;
+}
+
+// Moves a resident block to the store. A block whose copy cannot be made stays resident:
+// its bytes are never given up without a copy.
+void PageOutVP(VirtualPtr r) {
+  if (r->MemoryPageOut || r->MemoryPtr == nullptr) return;
+  const FarPtr at = FarOf(r->MemoryPtr);
+  if (IsHuge(r)) {
+    if (r->MemoryPagePtr == 0 ||
+        !VirtualWrite(at, r->MemoryPagePtr, r->MemoryOffset, r->MemorySize))
+      return;
+  } else {
+    const int32_t addr = MoveToVirtual(at, r->MemorySize);
+    if (addr == 0) return;
+    r->MemoryPagePtr = addr;
+  }
+  if (r->MemoryInUse) ++VPPagedInUse;
+  r->VPLastMemPtr = r->MemoryPtr;
+  TFreeMem(at, r->MemorySize);
+  r->MemoryPageOut = true;
+  r->MemoryPtr = nullptr;
+  if (r == VPCursor) AdvanceCursor();
+}
+
+// Brings a paged-out block back, possibly at another address. When the store cannot give
+// the bytes back the block stays paged out and keeps its store copy.
+void PageInVP(VirtualPtr r) {
+  if (!r->MemoryPageOut) return;
+  FarPtr at;
+  TGetMem(at, r->MemorySize);
+  const bool huge = IsHuge(r);
+  const bool ok = huge ? VirtualRead(at, r->MemoryPagePtr, r->MemoryOffset, r->MemorySize)
+                       : MoveFromVirtual(at, r->MemoryPagePtr, r->MemorySize);
+  if (!ok) {
+    TFreeMem(at, r->MemorySize);
+    return;
+  }
+  if (r->MemoryInUse && VPPagedInUse > 0) --VPPagedInUse;
+  if (!huge) {
+    FreeVirtual(r->MemoryPagePtr);
+    r->MemoryPagePtr = 0;
+  }
+  r->MemoryPtr = HostPtr(at);
+  r->MemoryPageOut = false;
+  if (VPCursor == nullptr) VPCursor = r;
+  MoveToHead(r);
+  if (r->VPReferBack != nullptr) {
+    if (*r->VPReferBack != r->VPLastMemPtr) abortpgm(vmcode::kReferChanged);
+    *r->VPReferBack = r->MemoryPtr;
+  }
+}
+
+}  // namespace
+
+// ---- Records ----------------------------------------------------------------------------
 
 void CGetMem(void*& p, int32_t size) {
   if (size == 0) abortpgm(vmcode::kGetZero);
@@ -19,6 +246,321 @@ void CFreeMem(void* p, int32_t size) {
   if (size == 0) abortpgm(vmcode::kFreeZero);
   if (size < 0 || size > kMaxRecord) abortpgm(vmcode::kFreeRange);
   FreeMem(p, uint32_t(size));
+}
+
+// ---- The Pane heap ----------------------------------------------------------------------
+
+void InitPaneHeap() {
+  if (HeapReady) return;
+  Randomize();
+  HeapGuard = uint8_t(Random(256));
+
+  VirtualHeapSize &= ~int32_t(15);
+  const int64_t size = VirtualHeapSize;
+  const int64_t split = size / 2;
+  int64_t keep = int64_t(MaxAvail()) - size;
+
+  THeapOrg = THeapTop = THeapEnd = TFreePtr = NilPtr;
+  VMMStatus = 0;
+
+  int64_t umb = 0;
+  if (XMMInstalled()) {
+    int32_t bytes = 0;
+    if (UpperMemoryBytesAvailable(bytes) == 0) umb = bytes;
+  }
+  int64_t ems = 0;
+  if (EmmInstalled()) {
+    uint16_t total = 0, free = 0;
+    if (EMSPagesAvailable(total, free) == 0 && free >= 3) ems = kEmsArea;
+  }
+
+  // How much comes from conventional memory. Whether to carve is a decision of its own, so
+  // that a Keep that happens to come out 0 still carves.
+  bool carve = true;
+  if (umb >= size || ems >= size || (umb >= split && ems >= split))
+    carve = false;
+  else if (umb >= split || ems >= split)
+    keep += split;
+
+  if (carve) {
+    const int64_t org = int64_t(Lin(HeapPtr)) + 8 + keep;
+    // The heap may neither reach below the standard heap's allocation pointer nor above its end.
+    if (org < int64_t(Lin(HeapPtr)) || org > int64_t(Lin(HeapEnd))) abortpgm(vmcode::kHeapSetup);
+    THeapEnd = HeapEnd.Normalized();
+    THeapOrg = Norm(org);
+    THeapTop = THeapOrg;
+    TFreePtr = FarPtr(uint16_t(THeapEnd.seg - 0x1000), 0);
+    HeapEnd = THeapOrg;
+    SetGuard(THeapTop);
+  }
+
+  bool tookExtra = false;
+  if (umb >= kMinUmb || umb > split) {
+    uint16_t seg = 0;
+    int32_t got = 0;
+    if (AllocateUpperMemoryBlocks(int32_t(umb), seg, got) == 0) {
+      tookExtra = true;
+      UMBSegment = seg;
+      const int64_t gap = THeapEnd.IsNil() ? 0 : Diff(THeapEnd, THeapOrg);
+      THeapTop = FarPtr(seg, 0);
+      if (THeapEnd.IsNil()) THeapOrg = THeapTop;
+      THeapEnd = Norm(int64_t(Lin(THeapTop)) + got);
+      TFreePtr = FarPtr(uint16_t(THeapEnd.seg - 0x1000), 0);
+      SetGuard(THeapTop);
+      if (gap != 0) TFreeMem(THeapOrg, int32_t(gap));  // the conventional part: one entry
+    }
+  }
+
+  if (ems != 0 && AddEmsArea()) tookExtra = true;
+
+  if (tookExtra) {
+    SavedExit = ExitProc;
+    ExitProc = PaneHeapExit;
+  }
+
+  if (Lin(THeapEnd) < Lin(THeapOrg) || Diff(THeapEnd, THeapTop) < kMinTopRegion || THeapEnd.IsNil())
+    abortpgm(vmcode::kHeapSetup);
+  HeapReady = true;
+}
+
+int32_t VMMaxavail() {
+  if (!HeapReady) InitPaneHeap();
+  int64_t best = TopRoom();
+  if (!ListEmpty())
+    for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8)
+      best = std::max<int64_t>(best, int64_t(EntryEnd(o)) - EntryStart(o));
+  return int32_t(best);
+}
+
+void TGetMem(FarPtr& p, int32_t size) {
+  if (size <= 0) abortpgm(vmcode::kGetZero);
+  if (!HeapReady) InitPaneHeap();
+  p = NilPtr;
+  const uint32_t n = uint32_t(size);
+  if (TopRoom() >= n) {
+    p = THeapTop;
+    THeapTop = Norm(int64_t(Lin(THeapTop)) + n);
+    SetGuard(THeapTop);
+  } else if (!ListEmpty()) {
+    for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8) {
+      const uint32_t start = EntryStart(o), end = EntryEnd(o);
+      if (end < start || end - start < n) continue;
+      p = Norm(start);
+      if (end - start > n) {
+        SetEntry(o, start + n, end);
+        Mem().WriteB(start + n, HeapGuard);
+      } else {
+        RemoveEntry(o);
+      }
+      break;
+    }
+  }
+  if (p.IsNil()) {
+    if (InPageOut) abortpgm(vmcode::kGetTooLarge);
+    InPageOut = true;
+    if (!VMPageOut(size)) {
+      PaneHeapErrorFunc(vmcode::kPageOutFailed);
+      abortpgm(vmcode::kPageOutFailed);
+    }
+    TGetMem(p, size);
+    InPageOut = false;
+  }
+  if (Mem().ReadB(Lin(p)) != HeapGuard) abortpgm(vmcode::kGuard);
+}
+
+void TFreeMem(FarPtr p, int32_t size) {
+  if (size <= 0) abortpgm(vmcode::kFreeZero);
+  if (p.IsNil()) abortpgm(vmcode::kFreeNil);
+  if (Lin(p) < Lin(THeapOrg) || int64_t(Lin(p)) + size > int64_t(Lin(THeapEnd)) - int64_t(TFreeMin))
+    abortpgm(vmcode::kFreeRange);
+  uint32_t start = Lin(p);
+  uint32_t end = start + uint32_t(size);
+
+  // Merge with the free blocks on either side; each merged entry leaves the list.
+  for (bool merged = true; merged && !ListEmpty();) {
+    merged = false;
+    for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8) {
+      if (EntryStart(o) == end) {
+        end = EntryEnd(o);
+      } else if (EntryEnd(o) == start) {
+        start = EntryStart(o);
+      } else {
+        continue;
+      }
+      RemoveEntry(o);
+      merged = true;
+      break;
+    }
+  }
+
+  if (end == Lin(THeapTop)) {
+    THeapTop = Norm(start);
+  } else {
+    const uint32_t lowest = ListEmpty() ? 0x10000u : TFreePtr.ofs;
+    const uint32_t slot = lowest - 8;
+    // A new slot must lie above THeapTop: the guard byte there stays clear of the list.
+    if (slot == 0 || SlotLin(slot) <= Lin(THeapTop)) abortpgm(vmcode::kFreeListFull);
+    uint32_t at = lowest;
+    while (at <= kSlotTop && EntryStart(at) < start) at += 8;
+    MoveSlots(lowest, at, -8);
+    TFreePtr.ofs = uint16_t(slot);
+    SetEntry(at - 8, start, end);
+  }
+  SetGuard(p);
+}
+
+// ---- Virtual pointers -------------------------------------------------------------------
+
+void VPGetMem(VirtualPtr& vp, int32_t size) {
+  VPGetHugeMem(vp, size, size);
+}
+
+void VPGetHugeMem(VirtualPtr& vp, int32_t hugesize, int32_t size) {
+  // A resident part larger than any heap can hold cannot be made room for.
+  if (size > 0x7FFFFFFE || hugesize > 0x7FFFFFFE) abortpgm(vmcode::kPageOutFailed);
+  const int32_t even = size + (size & 1);
+  const int32_t hugeEven = hugesize + (hugesize & 1);
+  CGetMem(vp);
+  vp = new (vp) VirtualRec{};
+  vp->MemorySize = even;
+  vp->MemoryHugeSize = hugeEven;
+  FarPtr at;
+  TGetMem(at, vp->MemorySize);
+  vp->MemoryPtr = HostPtr(at);
+  if (vp->MemorySize < vp->MemoryHugeSize) vp->MemoryPagePtr = VirtualGetmem(vp->MemoryHugeSize);
+  vp->liveMark = kLiveMark;
+  vp->nxtptr = VPHead;
+  vp->lstptr = nullptr;
+  if (VPHead) VPHead->lstptr = vp;
+  if (VPCursor == nullptr) VPCursor = vp;
+  VPHead = vp;
+}
+
+void VPFreeMem(VirtualPtr vp) {
+  if (!IsVirtual(vp)) abortpgm(vmcode::kNotVirtual);
+  // Only a block that is in use and paged out counts in VPPagedInUse.
+  if (vp->MemoryInUse && vp->MemoryPageOut && VPPagedInUse > 0) --VPPagedInUse;
+  if ((vp->MemoryPageOut || IsHuge(vp)) && vp->MemoryPagePtr != 0) FreeVirtual(vp->MemoryPagePtr);
+  if (vp->MemoryPtr != nullptr) TFreeMem(FarOf(vp->MemoryPtr), vp->MemorySize);
+  vp->MemoryPageOut = true;
+  vp->MemoryPtr = nullptr;
+  if (vp == VPCursor) AdvanceCursor();
+  if (vp->lstptr)
+    vp->lstptr->nxtptr = vp->nxtptr;
+  else
+    VPHead = vp->nxtptr;
+  if (vp->nxtptr) vp->nxtptr->lstptr = vp->lstptr;
+  vp->liveMark = 0;
+  CFreeMem(vp);
+}
+
+void VPAccess(VirtualPtr vp, uint8_t*& p) {
+  CheckLive(vp);
+  PageInVP(vp);
+  if (vp->VPReferBack != nullptr) abortpgm(vmcode::kReferTwice);
+  vp->VPReferBack = &p;
+  vp->MemoryLevel = VPLevel;
+  vp->MemoryInUse = true;
+  p = vp->MemoryPtr;
+}
+
+void VPUse(VirtualPtr vp) {
+  CheckLive(vp);
+  PageInVP(vp);
+  vp->MemoryInUse = true;
+  vp->MemoryLevel = VPLevel;
+}
+
+void VPUnUse(VirtualPtr vp) {
+  CheckLive(vp);
+  vp->MemoryInUse = false;
+  vp->VPReferBack = nullptr;
+  vp->MemoryLevel = 0;
+}
+
+void PushVPlevel() {
+  ++VPLevel;
+}
+
+void PopVPlevel() {
+  --VPLevel;
+  uint32_t remaining = VPPagedInUse;
+  for (VirtualPtr r = VPHead; r != nullptr && remaining > 0;) {
+    VirtualPtr next = r->nxtptr;
+    if (r->MemoryInUse && r->MemoryPageOut) {
+      --remaining;
+      if (r->MemoryLevel == VPLevel) PageInVP(r);
+    }
+    r = next;
+  }
+}
+
+bool VMPageOut(int32_t size) {
+  if (!HeapReady) InitPaneHeap();
+  // Pass 1, oldest first: blocks not in use at the current level.
+  for (VirtualPtr r = VPCursor; r != nullptr && VMMaxavail() < size;) {
+    VirtualPtr next = r->lstptr;
+    if (r->MemoryPtr != nullptr && !r->MemoryLock && !r->MemoryPageOut &&
+        (!r->MemoryInUse || r->MemoryLevel != VPLevel))
+      PageOutVP(r);
+    r = next;
+  }
+  if (VMMaxavail() < size) {
+    // Pass 2: everything unlocked goes out, then the blocks in use at this level come back,
+    // packed at the bottom of the free space.
+    VirtualPtr start = VPCursor;
+    for (VirtualPtr r = start; r != nullptr; r = r->lstptr)
+      if (r->MemoryPtr != nullptr && !r->MemoryLock) PageOutVP(r);
+    for (VirtualPtr r = start; r != nullptr && (r->MemoryPageOut || r->MemoryLock);) {
+      VirtualPtr next = r->lstptr;
+      if (r->MemoryInUse && r->MemoryLevel == VPLevel) PageInVP(r);
+      r = next;
+    }
+  }
+  return VMMaxavail() >= size;
+}
+
+bool IsVirtual(VirtualPtr vp) {
+  if (vp == nullptr) return false;
+  for (VirtualPtr r = VPHead; r != nullptr; r = r->nxtptr)
+    if (r == vp) return true;
+  return false;
+}
+
+void VirtMemInit() {
+  THeapOrg = THeapTop = THeapEnd = TFreePtr = NilPtr;
+  HeapGuard = 0;
+  HeapReady = false;
+  InPageOut = false;
+  UMBSegment = 0;
+  EMSHandle = 0;
+  VPLevel = 0;
+  VPHead = nullptr;
+  VPCursor = nullptr;
+  VPPagedInUse = 0;
+  PaneHeapErrorFunc = returndiskerror;
+  SavedExit = nullptr;
+  VirtualHeapSize = 98304;
+  TFreeMin = 320;
+}
+
+PaneHeapLayout InspectPaneHeap() {
+  PaneHeapLayout l;
+  l.ready = HeapReady;
+  l.org = THeapOrg;
+  l.top = THeapTop;
+  l.end = THeapEnd;
+  l.freePtr = TFreePtr;
+  l.guard = HeapGuard;
+  l.umbSegment = UMBSegment;
+  l.emsHandle = EMSHandle;
+  l.level = VPLevel;
+  l.pagedInUse = VPPagedInUse;
+  if (HeapReady && !ListEmpty())
+    for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8)
+      l.freeList.emplace_back(FarPtr::Unpack(Mem().ReadD(SlotLin(o))),
+                              FarPtr::Unpack(Mem().ReadD(SlotLin(o) + 4)));
+  return l;
 }
 
 }  // namespace pane

@@ -55,19 +55,46 @@ TEST_F(RecordTest, BadSizesAbortWithTheirCodes) {
     uint16_t code;
   };
   const Case cases[] = {
-      {[] { void* p; CGetMem(p, 0); }, 6001},
-      {[] { void* p; CGetMem(p, 65536); }, 6002},
-      {[] { void* p; CGetMem(p, -1); }, 6002},
-      {[] { void* p; CGetMem(p, 8); CFreeMem(p, 0); }, 6004},
-      {[] { void* p; CGetMem(p, 8); CFreeMem(p, 65536); }, 6006},
-      {[] { void* p; CGetMem(p, 8); CFreeMem(p, -8); }, 6006},
+      {[] {
+         void* p;
+         CGetMem(p, 0);
+       },
+       6001},
+      {[] {
+         void* p;
+         CGetMem(p, 65536);
+       },
+       6002},
+      {[] {
+         void* p;
+         CGetMem(p, -1);
+       },
+       6002},
+      {[] {
+         void* p;
+         CGetMem(p, 8);
+         CFreeMem(p, 0);
+       },
+       6004},
+      {[] {
+         void* p;
+         CGetMem(p, 8);
+         CFreeMem(p, 65536);
+       },
+       6006},
+      {[] {
+         void* p;
+         CGetMem(p, 8);
+         CFreeMem(p, -8);
+       },
+       6006},
   };
   for (const Case& c : cases) {
     Remake();
     EXPECT_EQ(RunAbort(c.body), c.code & 255) << c.code;
     EXPECT_EQ(LoggedMsg[1].str(), "Program aborted. Program halted.");
-    EXPECT_EQ(codeLine, "  Return Error code [" + Hex(c.code).str() + "-" +
-                            std::to_string(c.code) + "]");
+    EXPECT_EQ(codeLine,
+              "  Return Error code [" + Hex(c.code).str() + "-" + std::to_string(c.code) + "]");
   }
 }
 

@@ -1,0 +1,364 @@
+// The Pane heap: its set-up from the standard heap, an upper memory block and the EMS page
+// frame; allocation and release with the free list at the top of its last region; guards.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "VmemFixture.h"
+#include "vmem/VMEMS.h"
+#include "vmem/VMXMS.h"
+
+namespace pane {
+namespace {
+
+using testing::VmemTest;
+
+uint32_t L(FarPtr p) {
+  return p.Linear();
+}
+using Entries = std::vector<std::pair<uint32_t, uint32_t>>;
+Entries LinearEntries() {
+  Entries e;
+  for (const auto& [s, t] : InspectPaneHeap().freeList) e.emplace_back(L(s), L(t));
+  return e;
+}
+
+constexpr uint32_t kConvEnd = 0xA0000;  // 640 KB
+
+struct SetupCase {
+  const char* name;
+  uint32_t umbKB, emsKB;
+  uint32_t org, top, end;  // linear
+  Entries entries;
+  uint32_t heapEnd;  // the standard heap's end afterwards
+};
+
+TEST_F(VmemTest, SetupCarvesAndExtendsAsMemoryAllows) {
+  const SetupCase cases[] = {
+      // Neither upper nor expanded memory: the top 96 KB less 8 bytes.
+      {"conventional only",
+       0,
+       0,
+       kConvEnd - 98304 + 8,
+       kConvEnd - 98304 + 8,
+       kConvEnd,
+       {},
+       kConvEnd - 98304 + 8},
+      // A 48 KB upper block: half is carved and becomes one free-list entry below the UMB.
+      {"umb 48",
+       48,
+       0,
+       kConvEnd - 49152 + 8,
+       0xC8000,
+       0xC8000 + 49152,
+       {{kConvEnd - 49152 + 8, kConvEnd}},
+       kConvEnd - 49152 + 8},
+      // A small upper block (>= 10240) is taken in addition to the full carve.
+      {"umb 16",
+       16,
+       0,
+       kConvEnd - 98304 + 8,
+       0xC8000,
+       0xC8000 + 16384,
+       {{kConvEnd - 98304 + 8, kConvEnd}},
+       kConvEnd - 98304 + 8},
+      // Three EMS pages: half carved, the frame's pages 1..3 become the top region.
+      {"ems",
+       0,
+       1024,
+       kConvEnd - 49152 + 8,
+       0xE4000,
+       0xF0000,
+       {{kConvEnd - 49152 + 8, kConvEnd}},
+       kConvEnd - 49152 + 8},
+      // Both at least half: nothing carved; the UMB is released into the EMS top region.
+      {"umb 48 and ems",
+       48,
+       1024,
+       0xC8000,
+       0xE4000,
+       0xF0000,
+       {{0xC8000, 0xC8000 + 49152}},
+       kConvEnd},
+      // A UMB as large as the heap: nothing carved, UMB then EMS.
+      {"umb 96 and ems", 96, 1024, 0xC8000, 0xE4000, 0xF0000, {{0xC8000, 0xE0000}}, kConvEnd},
+      // A UMB as large as the heap and no EMS: the UMB alone.
+      {"umb 96", 96, 0, 0xC8000, 0xC8000, 0xE0000, {}, kConvEnd},
+  };
+  for (const SetupCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.umbKB = c.umbKB;
+    config.emsKB = c.emsKB;
+    Remake();
+    PaneHeapLayout l;
+    uint32_t heapEnd = 0;
+    ASSERT_EQ(RunVm([&] {
+                InitPaneHeap();
+                l = InspectPaneHeap();
+                heapEnd = L(HeapEnd);
+              }),
+              0)
+        << line2;
+    EXPECT_TRUE(l.ready);
+    EXPECT_EQ(L(l.org), c.org);
+    EXPECT_EQ(L(l.top), c.top);
+    EXPECT_EQ(L(l.end), c.end);
+    EXPECT_EQ(l.freePtr.seg, uint16_t(l.end.seg - 0x1000));
+    EXPECT_LT(l.top.ofs, 16);  // normalized
+    Entries got;
+    for (const auto& [s, t] : l.freeList) got.emplace_back(L(s), L(t));
+    EXPECT_EQ(got, c.entries);
+    EXPECT_EQ(heapEnd, c.heapEnd);
+    EXPECT_EQ(l.umbSegment != 0, c.umbKB >= 10);
+    EXPECT_EQ(l.emsHandle != 0, c.emsKB != 0);
+  }
+}
+
+TEST_F(VmemTest, UpperBlockAndPagesAreGivenBackAtTheEnd) {
+  config.umbKB = 48;
+  config.emsKB = 1024;
+  Remake();
+  uint16_t freeBefore = 0;
+  ASSERT_EQ(RunVm([&] {
+              uint16_t total;
+              EMSPagesAvailable(total, freeBefore);
+              InitPaneHeap();
+              ASSERT_NE(InspectPaneHeap().umbSegment, 0);
+              ASSERT_NE(InspectPaneHeap().emsHandle, 0);
+            }),
+            0);
+  ASSERT_EQ(RunVm([&] {
+              int32_t umb = 0;
+              EXPECT_EQ(UpperMemoryBytesAvailable(umb), 0);
+              EXPECT_EQ(umb, 49152);
+              uint16_t total, free;
+              EMSPagesAvailable(total, free);
+              EXPECT_EQ(free, freeBefore);
+            }),
+            0);
+}
+
+TEST_F(VmemTest, KeepOfExactlyZeroStillCarves) {
+  // The whole standard heap is wanted: what stays standard comes out as 0, which must not
+  // be taken for "carve nothing".
+  PaneHeapLayout l;
+  uint32_t ptr = 0;
+  ASSERT_EQ(RunVm([&] {
+              VirtualHeapSize = int32_t(MaxAvail());
+              ptr = L(HeapPtr);
+              InitPaneHeap();
+              l = InspectPaneHeap();
+            }),
+            0)
+      << line2;
+  EXPECT_EQ(L(l.org), ptr + 8);
+  EXPECT_EQ(L(l.end), kConvEnd);
+}
+
+TEST_F(VmemTest, SetupBelowTheAllocationPointerIsRefused) {
+  // Only 64 KB of the standard heap are left free: carving 96 KB would reach into blocks in
+  // use. The set-up aborts with 6000 and leaves the standard heap as it was.
+  FarPtr endBefore;
+  const int status = RunVm([&] {
+    for (int i = 0; i < 8; ++i) {
+      void* block;
+      CGetMem(block, 65000);
+    }
+    ASSERT_LT(MaxAvail(), 98304u);
+    endBefore = HeapEnd;
+    InitPaneHeap();
+  });
+  ExpectAbort(status, 6000);
+  EXPECT_EQ(HeapEnd, endBefore);
+}
+
+TEST_F(VmemTest, TooSmallAHeapIsRefused) {
+  ExpectAbort(RunVm([] {
+                VirtualHeapSize = 8000;
+                InitPaneHeap();
+              }),
+              6000);
+}
+
+TEST_F(VmemTest, SizeIsCutToSixteenAndFirstUseSetsUp) {
+  PaneHeapLayout l;
+  ASSERT_EQ(RunVm([&] {
+              VirtualHeapSize = 40000 + 15;
+              EXPECT_GT(VMMaxavail(), 0);  // sets the heap up
+              l = InspectPaneHeap();
+            }),
+            0);
+  EXPECT_EQ(VirtualHeapSize, 40000);
+  EXPECT_EQ(L(l.end) - L(l.org), 40000u - 8);
+}
+
+// ---- Allocation and release ------------------------------------------------------------
+
+TEST_F(VmemTest, ReleaseMergesNeighboursAndGivesBackToTheTop) {
+  ASSERT_EQ(RunVm([&] {
+              FarPtr a, b, c, d;
+              TGetMem(a, 100);
+              TGetMem(b, 100);
+              TGetMem(c, 100);
+              TGetMem(d, 100);
+              const uint32_t top = L(InspectPaneHeap().top);
+              EXPECT_EQ(L(b), L(a) + 100);
+              EXPECT_EQ(top, L(d) + 100);
+              EXPECT_LT(a.ofs, 16);
+              TFreeMem(a, 100);
+              TFreeMem(c, 100);
+              EXPECT_EQ(LinearEntries(), (Entries{{L(a), L(b)}, {L(c), L(d)}}));
+              // b touches a free block on each side: one entry remains.
+              TFreeMem(b, 100);
+              EXPECT_EQ(LinearEntries(), (Entries{{L(a), L(d)}}));
+              // d ends at the top: the top comes down to the merged start, no entry left.
+              TFreeMem(d, 100);
+              EXPECT_TRUE(LinearEntries().empty());
+              EXPECT_EQ(L(InspectPaneHeap().top), L(a));
+              EXPECT_EQ(InspectPaneHeap().freePtr.ofs, 0);
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(VmemTest, FreeListIsFirstFitInAddressOrder) {
+  ASSERT_EQ(
+      RunVm([&] {
+        FarPtr blk[6];
+        for (FarPtr& p : blk) TGetMem(p, 64);
+        TFreeMem(blk[3], 64);
+        TFreeMem(blk[1], 64);  // inserted below the entry of blk[3]
+        EXPECT_EQ(LinearEntries(), (Entries{{L(blk[1]), L(blk[2])}, {L(blk[3]), L(blk[4])}}));
+        const uint8_t guard = InspectPaneHeap().guard;
+        // Smaller than the first entry: taken from its front, the rest stays free and
+        // begins with the guard. The top area comes first, so it is filled first.
+        FarPtr big;
+        TGetMem(big, VMMaxavail());
+        EXPECT_EQ(L(big), L(blk[5]) + 64);
+        FarPtr p;
+        TGetMem(p, 24);
+        EXPECT_EQ(L(p), L(blk[1]));
+        EXPECT_EQ(LinearEntries(), (Entries{{L(blk[1]) + 24, L(blk[2])}, {L(blk[3]), L(blk[4])}}));
+        EXPECT_EQ(Mem().ReadB(L(blk[1]) + 24), guard);
+        // An exact fit takes the entry out of the list.
+        TGetMem(p, 40);
+        EXPECT_EQ(L(p), L(blk[1]) + 24);
+        EXPECT_EQ(LinearEntries(), (Entries{{L(blk[3]), L(blk[4])}}));
+        TGetMem(p, 64);
+        EXPECT_EQ(L(p), L(blk[3]));
+        EXPECT_TRUE(LinearEntries().empty());
+      }),
+      0)
+      << line2;
+}
+
+TEST_F(VmemTest, OverwrittenFreeBlockIsDetected) {
+  ExpectAbort(RunVm([] {
+                FarPtr a, b, rest;
+                TGetMem(a, 100);
+                TGetMem(b, 100);
+                TFreeMem(a, 100);
+                Mem().WriteB(L(a), uint8_t(InspectPaneHeap().guard ^ 0xFF));
+                TGetMem(rest, VMMaxavail());  // the top area goes first
+                TGetMem(a, 100);              // then the damaged entry
+              }),
+              6003);
+}
+
+TEST_F(VmemTest, TopAreaStopsShortOfTheLowestEntry) {
+  // With no reserve, the top area ends at the lowest free-list entry. Handing out the top
+  // right up to it must leave the entry intact and a guard byte in front of it.
+  const int status = RunVm([&] {
+    TFreeMin = 0;
+    FarPtr a, b, first;
+    TGetMem(a, 100);
+    TGetMem(b, 100);
+    TFreeMem(a, 100);
+    const Entries before = LinearEntries();
+    const PaneHeapLayout l0 = InspectPaneHeap();
+    const uint32_t slot = (uint32_t(l0.freePtr.seg) << 4) + l0.freePtr.ofs;
+    // Take the top two bytes at a time until a block comes from elsewhere.
+    for (bool fromTop = true; fromTop;) {
+      const uint32_t top = L(InspectPaneHeap().top);
+      FarPtr p;
+      TGetMem(p, 2);
+      if (first.IsNil()) first = p;
+      fromTop = L(p) == top;
+      if (!fromTop) {
+        EXPECT_EQ(L(p), L(a));  // the entry, taken from its front
+      }
+    }
+    const PaneHeapLayout l = InspectPaneHeap();
+    EXPECT_LT(L(l.top), slot);
+    EXPECT_EQ(Mem().ReadB(L(l.top)), l.guard);
+    EXPECT_EQ(LinearEntries(), (Entries{{before[0].first + 2, before[0].second}}));
+    // A release that needs another slot finds no room above the top area.
+    TFreeMem(first, 2);
+  });
+  ExpectAbort(status, 6007);
+}
+
+TEST_F(VmemTest, FreeListRunsOutOfSlots) {
+  ExpectAbort(RunVm([] {
+                std::vector<FarPtr> blocks;
+                while (VMMaxavail() >= 16) {
+                  FarPtr p;
+                  TGetMem(p, 16);
+                  blocks.push_back(p);
+                }
+                for (std::size_t i = 0; i < blocks.size(); i += 2) TFreeMem(blocks[i], 16);
+              }),
+              6007);
+}
+
+TEST_F(VmemTest, BadRequestsAbortWithTheirCodes) {
+  struct Case {
+    std::function<void()> body;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {[] {
+         FarPtr p;
+         TGetMem(p, 0);
+       },
+       6001},
+      {[] {
+         FarPtr p;
+         TGetMem(p, 8);
+         TFreeMem(p, 0);
+       },
+       6004},
+      {[] {
+         FarPtr p;
+         TGetMem(p, 8);
+         TFreeMem(NilPtr, 8);
+       },
+       6005},
+      {[] {
+         FarPtr p;
+         TGetMem(p, 8);
+         TFreeMem(FarPtr(0x1100, 0), 8);
+       },
+       6006},
+      // Reaching into the reserve below the heap's end.
+      {[] {
+         FarPtr p;
+         TGetMem(p, 8);
+         TFreeMem(FarPtr::FromLinear(kConvEnd - 16), 8);
+       },
+       6006},
+      // Nothing to page out: the request cannot be met.
+      {[] {
+         FarPtr p;
+         TGetMem(p, VMMaxavail() + 2);
+       },
+       6011},
+  };
+  for (const Case& c : cases) {
+    Remake();
+    ExpectAbort(RunVm(c.body), c.code);
+  }
+}
+
+}  // namespace
+}  // namespace pane

@@ -1,0 +1,281 @@
+// Virtual pointers: blocks paged out of the Pane heap and back, use levels, the registered
+// pointer variable, huge blocks, and the misuses that abort.
+#include <gtest/gtest.h>
+
+#include "VmemFixture.h"
+
+namespace pane {
+namespace {
+
+using testing::Fill;
+using testing::Holds;
+using testing::VmemTest;
+
+constexpr int32_t kSmallHeap = 32768;  // a Pane heap of 32760 bytes
+
+class PointerTest : public VmemTest {
+ protected:
+  int RunSmall(const std::function<void()>& body) {
+    return RunVm([&] {
+      VirtualHeapSize = kSmallHeap;
+      body();
+    });
+  }
+};
+
+TEST_F(PointerTest, OddSizesRoundUpToEven) {
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr vp;
+              VPGetMem(vp, 101);
+              EXPECT_EQ(vp->MemorySize, 102);
+              EXPECT_EQ(vp->MemoryHugeSize, 102);
+              EXPECT_EQ(vp->MemoryOffset, 0);
+              EXPECT_FALSE(vp->MemoryPageOut);
+              EXPECT_NE(vp->MemoryPtr, nullptr);
+              EXPECT_EQ(vp->MemoryPagePtr, 0);
+              EXPECT_TRUE(IsVirtual(vp));
+              const int32_t before = VMMaxavail();
+              VPFreeMem(vp);
+              EXPECT_FALSE(IsVirtual(vp));
+              EXPECT_EQ(VMMaxavail(), before + 102);
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PointerTest, InUseBlocksSurvivePassOneUntilTheLevelRises) {
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr a, b;
+              VPGetMem(a, 10000);
+              VPGetMem(b, 10000);
+              VPUse(a);
+              Fill(a->MemoryPtr, 10000, 1);
+              Fill(b->MemoryPtr, 10000, 2);
+              VPUnUse(b);
+              // Pass 1 takes b (not in use) and leaves a (in use at this level).
+              EXPECT_TRUE(VMPageOut(15000));
+              EXPECT_FALSE(a->MemoryPageOut);
+              EXPECT_TRUE(b->MemoryPageOut);
+              EXPECT_EQ(b->MemoryPtr, nullptr);
+              EXPECT_NE(b->MemoryPagePtr, 0);
+              // One level up, a may go.
+              PushVPlevel();
+              EXPECT_TRUE(VMPageOut(25000));
+              EXPECT_TRUE(a->MemoryPageOut);
+              EXPECT_EQ(InspectPaneHeap().pagedInUse, 1);
+              // Back down: a is resident again with its bytes; b stays out until used.
+              PopVPlevel();
+              EXPECT_FALSE(a->MemoryPageOut);
+              EXPECT_EQ(InspectPaneHeap().pagedInUse, 0);
+              EXPECT_TRUE(Holds(a->MemoryPtr, 10000, 1));
+              EXPECT_TRUE(b->MemoryPageOut);
+              VPUse(b);
+              EXPECT_TRUE(Holds(b->MemoryPtr, 10000, 2));
+              EXPECT_EQ(b->MemoryPagePtr, 0);  // the store copy is given up
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PointerTest, RegisteredPointerFollowsTheBlock) {
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr a, c;
+              VPGetMem(a, 8000);
+              uint8_t* p = nullptr;
+              VPAccess(a, p);
+              EXPECT_EQ(p, a->MemoryPtr);
+              Fill(p, 8000, 3);
+              uint8_t* const old = p;
+              PushVPlevel();
+              EXPECT_TRUE(VMPageOut(VMMaxavail() + 8000));
+              EXPECT_TRUE(a->MemoryPageOut);
+              VPGetMem(c, 8000);  // takes a's old place
+              EXPECT_EQ(c->MemoryPtr, old);
+              PopVPlevel();  // a comes back elsewhere, and p with it
+              EXPECT_FALSE(a->MemoryPageOut);
+              EXPECT_NE(a->MemoryPtr, old);
+              EXPECT_EQ(p, a->MemoryPtr);
+              EXPECT_TRUE(Holds(p, 8000, 3));
+              VPUnUse(a);
+              EXPECT_EQ(a->VPReferBack, nullptr);
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PointerTest, PassTwoPacksTheBlocksInUse) {
+  // Blocks in use at the current level are paged out in pass 2 and come back packed at the
+  // bottom, so that a request larger than any gap can be met.
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr blk[6];
+              for (int i = 0; i < 6; ++i) {
+                VPGetMem(blk[i], 4000);
+                Fill(blk[i]->MemoryPtr, 4000, 10 + i);
+                VPUse(blk[i]);
+              }
+              for (int i = 0; i < 6; i += 2) VPUnUse(blk[i]);  // 0, 2, 4 free to go
+              VirtualPtr big;
+              VPGetMem(big, 20000);  // more than the top and the gaps pass 1 leaves
+              for (int i = 0; i < 6; ++i) {
+                VPUse(blk[i]);
+                EXPECT_TRUE(Holds(blk[i]->MemoryPtr, 4000, 10 + i)) << i;
+              }
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PointerTest, PageOutOfEverythingThatMayGo) {
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr a, b, locked;
+              VPGetMem(a, 6000);
+              VPGetMem(b, 6000);
+              VPGetMem(locked, 6000);
+              locked->MemoryLock = true;
+              VPUse(b);
+              EXPECT_FALSE(VMPageOut(268435455));
+              EXPECT_TRUE(a->MemoryPageOut);
+              EXPECT_FALSE(b->MemoryPageOut);  // paged out and back: in use at this level
+              EXPECT_FALSE(locked->MemoryPageOut);
+              VPFreeMem(a);
+              VPFreeMem(b);
+              VPFreeMem(locked);
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PointerTest, HugeBlockKeepsItsWholeInTheStore) {
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr h;
+              VPGetHugeMem(h, 153606, 4001);
+              EXPECT_EQ(h->MemorySize, 4002);
+              EXPECT_EQ(h->MemoryHugeSize, 153606);
+              EXPECT_NE(h->MemoryPagePtr, 0);
+              // Three windows written one after the other.
+              for (int w = 0; w < 3; ++w) {
+                h->MemoryOffset = w * 50000;
+                VPUse(h);
+                Fill(h->MemoryPtr, 4002, 20 + w);
+                VPUnUse(h);
+                EXPECT_TRUE(VMPageOut(VMMaxavail() + 2));
+                EXPECT_TRUE(h->MemoryPageOut);
+                EXPECT_NE(h->MemoryPagePtr, 0);  // a huge block keeps its store block
+              }
+              for (int w = 2; w >= 0; --w) {
+                h->MemoryOffset = w * 50000;
+                VPUse(h);
+                EXPECT_TRUE(Holds(h->MemoryPtr, 4002, 20 + w)) << w;
+                VPUnUse(h);
+                EXPECT_TRUE(VMPageOut(VMMaxavail() + 2));
+              }
+              VPFreeMem(h);
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PointerTest, FreeingAnInUseBlockKeepsTheOthersReturning) {
+  // a is in use at level 0 and paged out one level up; b is in use at level 1 and freed
+  // while resident. a must still come back when the level drops.
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr a, b;
+              VPGetMem(a, 8000);
+              Fill(a->MemoryPtr, 8000, 4);
+              VPUse(a);
+              PushVPlevel();
+              EXPECT_TRUE(VMPageOut(VMMaxavail() + 8000));
+              ASSERT_TRUE(a->MemoryPageOut);
+              VPGetMem(b, 100);
+              VPUse(b);
+              VPFreeMem(b);
+              PopVPlevel();
+              EXPECT_FALSE(a->MemoryPageOut);
+              EXPECT_TRUE(Holds(a->MemoryPtr, 8000, 4));
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PointerTest, MisusesAbort) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"pointer variable overwritten while paged out",
+       [] {
+         VirtualPtr a;
+         VPGetMem(a, 8000);
+         uint8_t* p;
+         VPAccess(a, p);
+         PushVPlevel();
+         VMPageOut(VMMaxavail() + 8000);
+         p = nullptr;
+         PopVPlevel();
+       },
+       6008},
+      {"VPAccess twice",
+       [] {
+         VirtualPtr a;
+         VPGetMem(a, 100);
+         uint8_t *p, *q;
+         VPAccess(a, p);
+         VPAccess(a, q);
+       },
+       6009},
+      {"VPFreeMem twice",
+       [] {
+         VirtualPtr a, b;
+         VPGetMem(a, 100);
+         VPGetMem(b, 100);
+         VPFreeMem(a);
+         VPFreeMem(a);
+       },
+       6012},
+      {"VPUse of a freed block",
+       [] {
+         VirtualPtr a;
+         VPGetMem(a, 100);
+         VPFreeMem(a);
+         VPUse(a);
+       },
+       6012},
+      {"VPUse of nil", [] { VPUse(nullptr); }, 6012},
+      {"size 0",
+       [] {
+         VirtualPtr a;
+         VPGetMem(a, 0);
+       },
+       6001},
+      {"larger than the heap",
+       [] {
+         VirtualPtr a;
+         VPGetMem(a, kSmallHeap);
+       },
+       6011},
+      // A locked block splits the heap; the blocks in use at this level cannot all be packed
+      // back around it while another request waits.
+      {"in-use blocks cannot be packed back",
+       [] {
+         VirtualPtr a, locked, b, c;
+         VPGetMem(a, 10000);
+         VPUse(a);
+         VPGetMem(locked, 2000);
+         locked->MemoryLock = true;
+         VPGetMem(b, 12000);
+         VPUse(b);
+         VPGetMem(c, 10500);
+       },
+       6002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Remake();
+    ExpectAbort(RunSmall(c.body), c.code);
+  }
+}
+
+}  // namespace
+}  // namespace pane
