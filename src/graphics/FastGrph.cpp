@@ -425,13 +425,16 @@ void FastPatternBar(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t c
   c.table = pattern.data();
   if (CallDriver(drvslot::kFastPatternBar, c)) return;
   if (y > y1) return;
-  // Draw the first band of rows as lines, then double it downwards by copying.
+  // Draw the first band of rows as lines, then double it downwards by copying. Copies only
+  // repeat what replaced the screen, so outside FGNorm every row is drawn as a line.
   const VideoInfoPtr m = ActivePaneMode;
   const uint8_t transparency = m.transparency();
   const uint16_t mask = m.PaneFillMask();
   m.Settransparency(255);
   const uint32_t total = uint32_t(y1) - y + 1;
-  const uint32_t band = (uint32_t(x1) - x + 1 <= 8) ? total : std::min<uint32_t>(8, total);
+  const bool replace = (m.RmwBits() & 0x18) == FGNorm;
+  const uint32_t band =
+      (!replace || uint32_t(x1) - x + 1 <= 8) ? total : std::min<uint32_t>(8, total);
   for (uint32_t i = 0; i < band; ++i) {
     const uint16_t row = uint16_t(y + i);
     m.SetPaneFillMask(pattern[row & 7]);
