@@ -14,6 +14,7 @@
 #include "platform/MouseDriver.h"
 #include "platform/MouseHardware.h"
 #include "platform/Pit.h"
+#include "platform/Runtime.h"
 #include "platform/Video.h"
 #include "support/MachineFixture.h"
 
@@ -369,6 +370,21 @@ TEST_F(MouseTest, VideoModeByteAboveThirtyOneIsReplacedForTheDetectionOnly) {
     EXPECT_EQ(TheMouseDriver()->resetMode(), c.seen);
     EXPECT_EQ(PeekB(bda::kSeg, bda::kVideoMode), c.mode);
   }
+}
+
+TEST_F(MouseTest, ProgramEndResetsTheDriverAndSoRemovesTheHandler) {
+  EXPECT_EQ(Run([this] {
+              Start();
+              MoveTo(10, 20);
+              EXPECT_EQ(Mouse_Xcoord, 10);
+              Halt(4);
+            }),
+            4);
+  EXPECT_FALSE(mouseswapflag);
+  EXPECT_TRUE(TheMouseDriver()->handler().IsNil());
+  EXPECT_EQ(TheMouseDriver()->resets(), 2u);  // the one at start-up and the one at the end
+  MoveTo(30, 40);
+  EXPECT_EQ(Mouse_Xcoord, 10);
 }
 
 // Machines on which the toolkit finds no driver.
