@@ -16,9 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kMaxXmsKB = 65535;       // what the XMS driver's 16-bit KB counts can say
-constexpr uint32_t kMaxEmsKB = 32768;       // 2048 pages of 16 KB
-constexpr uint32_t kMaxUmbKB = 96;          // C800h..DFFFh
+constexpr uint32_t kMaxXmsKB = 65535;         // what the XMS driver's 16-bit KB counts can say
+constexpr uint32_t kMaxEmsKB = 32768;         // 2048 pages of 16 KB
+constexpr uint32_t kMaxUmbKB = 96;            // C800h..DFFFh
 constexpr uint32_t kMaxDiskFreeKB = 2097152;  // 2 GB, the most DOS reports
 
 struct AdapterName {
@@ -38,11 +38,14 @@ int ControllerOf(AdapterKind k) {
     case AdapterKind::MDA:
     case AdapterKind::Hercules:
     case AdapterKind::HerculesPlus:
-    case AdapterKind::InColor: return 1;  // 3B4h
+    case AdapterKind::InColor:
+      return 1;  // 3B4h
     case AdapterKind::CGA:
     case AdapterKind::MCGA:
-    case AdapterKind::VGA: return 2;  // 3D4h
-    default: return 0;                // EGA: either, as its switches set it
+    case AdapterKind::VGA:
+      return 2;  // 3D4h
+    default:
+      return 0;  // EGA: either, as its switches set it
   }
 }
 
@@ -70,7 +73,8 @@ class Parser {
   }
   static bool Known(const std::string& name) {
     if (TakesValue(name)) return true;
-    for (const char* n : {"svga", "no-mouse", "mouse-iret", "headless", "nearest", "fullscreen", "help"})
+    for (const char* n :
+         {"svga", "no-mouse", "mouse-iret", "headless", "nearest", "fullscreen", "help"})
       if (name == n) return true;
     return false;
   }
@@ -144,9 +148,12 @@ std::string Parser::Adapter(const std::string& v) {
   };
   AdapterKind first = AdapterKind::None, second = AdapterKind::None;
   const std::string_view a = std::string_view(l).substr(0, comma);
-  const std::string_view b = comma == std::string::npos ? std::string_view() : std::string_view(l).substr(comma + 1);
+  const std::string_view b =
+      comma == std::string::npos ? std::string_view() : std::string_view(l).substr(comma + 1);
   if (!kind(a, first) || (comma != std::string::npos && !kind(b, second)))
-    return "--adapter=" + v + ": adapters are vga, ega, cga, mcga, herc, hercplus, incolor, mda (a second one after a comma)";
+    return "--adapter=" + v +
+           ": adapters are vga, ega, cga, mcga, herc, hercplus, incolor, mda (a second one after a "
+           "comma)";
   if (second != AdapterKind::None) {
     if (second == first) return "--adapter=" + v + ": the same adapter twice";
     const int c = ControllerOf(first);
@@ -179,15 +186,19 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
   if (name == "adapter") return Adapter(v);
   if (name == "clock") {
     const std::string l = Lower(v);
-    if (l == "real") o_.config.clock = ClockMode::Real;
-    else if (l == "virtual") o_.config.clock = ClockMode::Virtual;
-    else return "--clock=" + v + ": the clock is real or virtual";
+    if (l == "real")
+      o_.config.clock = ClockMode::Real;
+    else if (l == "virtual")
+      o_.config.clock = ClockMode::Virtual;
+    else
+      return "--clock=" + v + ": the clock is real or virtual";
     clockGiven_ = true;
     return {};
   }
   if (name == "script") {
     struct stat st {};
-    if (v.empty() || stat(v.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(v.c_str(), R_OK) != 0)
+    if (v.empty() || stat(v.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        access(v.c_str(), R_OK) != 0)
       return "--script=" + v + ": not a readable file";
     o_.host.script = v;
     return {};
@@ -202,13 +213,20 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
     o_.host.screenshot = v;
     return {};
   }
-  if (name == "svga") o_.config.extendedVga = true;
-  else if (name == "no-mouse") noMouse_ = true;
-  else if (name == "mouse-iret") mouseIret_ = true;
-  else if (name == "headless") o_.host.headless = true;
-  else if (name == "nearest") o_.host.nearest = true;
-  else if (name == "fullscreen") o_.host.fullscreen = true;
-  else if (name == "help") help = true;
+  if (name == "svga")
+    o_.config.extendedVga = true;
+  else if (name == "no-mouse")
+    noMouse_ = true;
+  else if (name == "mouse-iret")
+    mouseIret_ = true;
+  else if (name == "headless")
+    o_.host.headless = true;
+  else if (name == "nearest")
+    o_.host.nearest = true;
+  else if (name == "fullscreen")
+    o_.host.fullscreen = true;
+  else if (name == "help")
+    help = true;
   return {};
 }
 

@@ -18,11 +18,11 @@
 namespace pane {
 
 struct HostOptions {
-  bool headless = false;   // --headless: no window, virtual clock unless --clock says otherwise
-  std::string script;      // --script=FILE: input script ("" for none)
-  std::string screenshot;  // --screenshot=FILE.png: the screen at the end of the run ("" none)
-  bool nearest = false;    // --nearest: plain nearest-neighbour scaling
-  bool fullscreen = false; // --fullscreen: the window starts in full screen
+  bool headless = false;    // --headless: no window, virtual clock unless --clock says otherwise
+  std::string script;       // --script=FILE: input script ("" for none)
+  std::string screenshot;   // --screenshot=FILE.png: the screen at the end of the run ("" none)
+  bool nearest = false;     // --nearest: plain nearest-neighbour scaling
+  bool fullscreen = false;  // --fullscreen: the window starts in full screen
 };
 
 struct ParsedOptions {

@@ -29,7 +29,9 @@ uint32_t Scratch() {
   if (!g_scratch) g_scratch = AllocStatic(kScratchSize).Linear();
   return g_scratch;
 }
-FarPtr ScratchPtr(uint32_t offset) { return FarPtr::FromLinear(Scratch() + offset); }
+FarPtr ScratchPtr(uint32_t offset) {
+  return FarPtr::FromLinear(Scratch() + offset);
+}
 
 // Places a path in the scratch area as an ASCIIZ string; false when it cannot be a DOS path.
 bool PutPath(std::string_view s, uint32_t offset) {
@@ -46,9 +48,13 @@ Registers Dos(uint16_t ax) {
   return r;
 }
 
-void Call(Registers& r) { Intr(0x21, r); }
+void Call(Registers& r) {
+  Intr(0x21, r);
+}
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 // The environment block: walks its strings; the callback returns false to stop.
 template <class F>
@@ -103,7 +109,8 @@ void SearchCall(Registers& r, SearchRec& s, bool next) {
   Call(set);
   if (next) CopyToDta(s, dta.Linear());
   Call(r);
-  if (r.carry()) DosError = int16_t(r.ax);
+  if (r.carry())
+    DosError = int16_t(r.ax);
   else {
     DosError = 0;
     CopyFromDta(dta.Linear(), s);
@@ -114,7 +121,9 @@ void SearchCall(Registers& r, SearchRec& s, bool next) {
   Call(back);
 }
 
-bool IsOpen(const FileRec& f) { return f.Mode == fmInput || f.Mode == fmOutput || f.Mode == fmInOut; }
+bool IsOpen(const FileRec& f) {
+  return f.Mode == fmInput || f.Mode == fmOutput || f.Mode == fmInOut;
+}
 
 // True when a file helper may go on: nothing pending and the file open.
 bool Usable(FileRec& f) {
@@ -142,7 +151,8 @@ int64_t SeekCall(FileRec& f, uint8_t origin, uint32_t offset) {
 
 void OpenCall(FileRec& f, uint16_t recSize, uint16_t ax, bool output) {
   if (InOutRes) return;
-  if (IsOpen(f)) Close(f);
+  if (IsOpen(f))
+    Close(f);
   else if (f.Mode != fmClosed) {
     InOutRes = 102;  // not assigned
     return;
@@ -297,8 +307,8 @@ String FSearch(std::string_view name, std::string_view dirList) {
   std::size_t start = 0;
   while (start <= dirList.size()) {
     const std::size_t semi = dirList.find(';', start);
-    const std::string_view dir =
-        dirList.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+    const std::string_view dir = dirList.substr(
+        start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
     start = semi == std::string_view::npos ? dirList.size() + 1 : semi + 1;
     if (dir.empty()) continue;
     std::string p(dir);
@@ -368,8 +378,12 @@ static int32_t DiskFigure(uint8_t drive, bool free) {
   return int32_t(uint32_t(r.ax) * r.cx * (free ? r.bx : r.dx));
 }
 
-int32_t DiskFree(uint8_t drive) { return DiskFigure(drive, true); }
-int32_t DiskSize(uint8_t drive) { return DiskFigure(drive, false); }
+int32_t DiskFree(uint8_t drive) {
+  return DiskFigure(drive, true);
+}
+int32_t DiskSize(uint8_t drive) {
+  return DiskFigure(drive, false);
+}
 
 uint8_t GetCurrentDrive() {
   Registers r = Dos(0x1900);
@@ -422,8 +436,12 @@ void ChDir(std::string_view path) {
   PathCall(path, 0x3B00);
 }
 
-void MkDir(std::string_view path) { PathCall(path, 0x3900); }
-void RmDir(std::string_view path) { PathCall(path, 0x3A00); }
+void MkDir(std::string_view path) {
+  PathCall(path, 0x3900);
+}
+void RmDir(std::string_view path) {
+  PathCall(path, 0x3A00);
+}
 
 void GetFAttr(std::string_view path, uint16_t& attr) {
   attr = 0;
@@ -507,13 +525,21 @@ int IOResult() {
 
 void Assign(FileRec& f, std::string_view name) {
   f = FileRec{};
-  if (name.size() > 127 || name.find('\0') != std::string_view::npos) f.BadName = 1;
-  else f.Name = name;
+  if (name.size() > 127 || name.find('\0') != std::string_view::npos)
+    f.BadName = 1;
+  else
+    f.Name = name;
 }
 
-void Reset(FileRec& f, uint16_t recSize) { OpenCall(f, recSize, uint16_t(0x3D00 | FileMode), false); }
-void Rewrite(FileRec& f, uint16_t recSize) { OpenCall(f, recSize, 0x3C00, true); }
-void RewriteNew(FileRec& f, uint16_t recSize) { OpenCall(f, recSize, 0x5B00, true); }
+void Reset(FileRec& f, uint16_t recSize) {
+  OpenCall(f, recSize, uint16_t(0x3D00 | FileMode), false);
+}
+void Rewrite(FileRec& f, uint16_t recSize) {
+  OpenCall(f, recSize, 0x3C00, true);
+}
+void RewriteNew(FileRec& f, uint16_t recSize) {
+  OpenCall(f, recSize, 0x5B00, true);
+}
 
 void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* result) {
   if (result) *result = 0;
@@ -521,18 +547,23 @@ void BlockRead(FileRec& f, void* buf, uint16_t count, uint16_t* result) {
   const uint32_t bytes = uint32_t(count) * f.RecSize;
   const uint32_t done = Transfer(f, 0x3F, static_cast<uint8_t*>(buf), bytes);
   const uint16_t records = uint16_t(done / f.RecSize);
-  if (result) *result = records;
-  else if (records < count && !InOutRes) InOutRes = ioDiskRead;
+  if (result)
+    *result = records;
+  else if (records < count && !InOutRes)
+    InOutRes = ioDiskRead;
 }
 
 void BlockWrite(FileRec& f, const void* buf, uint16_t count, uint16_t* result) {
   if (result) *result = 0;
   if (!Usable(f) || count == 0) return;  // a write of nothing would cut the file
   const uint32_t bytes = uint32_t(count) * f.RecSize;
-  const uint32_t done = Transfer(f, 0x40, const_cast<uint8_t*>(static_cast<const uint8_t*>(buf)), bytes);
+  const uint32_t done =
+      Transfer(f, 0x40, const_cast<uint8_t*>(static_cast<const uint8_t*>(buf)), bytes);
   const uint16_t records = uint16_t(done / f.RecSize);
-  if (result) *result = records;
-  else if (records < count && !InOutRes) InOutRes = ioDiskWrite;
+  if (result)
+    *result = records;
+  else if (records < count && !InOutRes)
+    InOutRes = ioDiskWrite;
 }
 
 void Seek(FileRec& f, int32_t record) {
@@ -605,8 +636,10 @@ void Rename(FileRec& f, std::string_view newName) {
   r.es = b.seg;
   r.di = b.ofs;
   Call(r);
-  if (r.carry()) InOutRes = r.ax;
-  else f.Name = newName;
+  if (r.carry())
+    InOutRes = r.ax;
+  else
+    f.Name = newName;
 }
 
 }  // namespace pane

@@ -16,7 +16,9 @@ constexpr uint16_t kPathNotFound = 3;
 constexpr uint16_t kAccessDenied = 5;
 constexpr uint16_t kInvalidDrive = 15;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 std::string UpperOf(std::string_view s) {
   std::string u(s);
@@ -144,8 +146,10 @@ std::vector<Entry> ListHostDir(const std::string& hostDir) {
       const auto n = DosNameOfHost(h);
       if (!n) continue;
       auto it = names.find(*n);
-      if (it == names.end()) names.emplace(*n, h);
-      else if (it->second != *n && (h == *n || h < it->second)) it->second = h;
+      if (it == names.end())
+        names.emplace(*n, h);
+      else if (it->second != *n && (h == *n || h < it->second))
+        it->second = h;
     }
     closedir(d);
   }
@@ -239,8 +243,10 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
   if (rest.find(':') != std::string_view::npos) return fail(kPathNotFound);
 
   std::vector<std::string> comps;
-  if (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
-  else comps = drives_[drive].cwd;
+  if (!rest.empty() && rest.front() == '\\')
+    rest.remove_prefix(1);
+  else
+    comps = drives_[drive].cwd;
 
   std::vector<std::string_view> parts;
   if (!rest.empty()) {
@@ -315,7 +321,8 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
     if (!h) return fail(kPathNotFound);
     std::string real;
     struct stat st {};
-    if (const uint16_t e = step(cur, *h, real, st)) return fail(e == kAccessDenied ? e : kPathNotFound);
+    if (const uint16_t e = step(cur, *h, real, st))
+      return fail(e == kAccessDenied ? e : kPathNotFound);
     if (!S_ISDIR(st.st_mode)) return fail(kPathNotFound);
     cur = real;
   }
@@ -346,7 +353,9 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
   return r;
 }
 
-void Drives::SetBudget(uint64_t bytes) { budget_ = bytes; }
+void Drives::SetBudget(uint64_t bytes) {
+  budget_ = bytes;
+}
 
 std::optional<uint64_t> Drives::BudgetLeft(int drive) const {
   if (!budget_ || !Mapped(drive)) return std::nullopt;

@@ -13,7 +13,7 @@
 
 namespace pane::dosfs {
 
-constexpr int kDrives = 26;           // A: .. Z:
+constexpr int kDrives = 26;            // A: .. Z:
 constexpr std::size_t kMaxPath = 127;  // longest DOS path (ASCIIZ in 128 bytes)
 constexpr std::size_t kMaxDir = 63;    // longest current directory (function 47h's 64 bytes)
 
@@ -48,15 +48,15 @@ enum class PathKind {
 
 // A DOS path resolved on the host.
 struct Resolved {
-  uint16_t error = 0;                // DOS error code; 0 when resolved
-  int drive = 0;                     // 0 = A:
-  std::vector<std::string> dirs;     // DOS names from the root to the parent of the last part
-  std::string name;                  // last component (DOS name or pattern; "" for the root)
-  std::string parentHost;            // real host path of the parent directory
-  std::string host;                  // host path of the last component (for a new name:
-                                     // parentHost + "/" + name)
-  std::string entry;                 // host path of the existing name in its parent (a link
-                                     // itself, where host is the link's target)
+  uint16_t error = 0;             // DOS error code; 0 when resolved
+  int drive = 0;                  // 0 = A:
+  std::vector<std::string> dirs;  // DOS names from the root to the parent of the last part
+  std::string name;               // last component (DOS name or pattern; "" for the root)
+  std::string parentHost;         // real host path of the parent directory
+  std::string host;               // host path of the last component (for a new name:
+                                  // parentHost + "/" + name)
+  std::string entry;              // host path of the existing name in its parent (a link
+                                  // itself, where host is the link's target)
   bool exists = false;
   bool isDir = false;
   bool isRoot = false;
@@ -67,7 +67,9 @@ class Drives {
   // Maps a drive letter to a host directory; false (with a message) when the directory
   // cannot be used.
   bool Map(char letter, const std::string& hostDir, std::string* error);
-  bool Mapped(int drive) const { return drive >= 0 && drive < kDrives && !drives_[drive].root.empty(); }
+  bool Mapped(int drive) const {
+    return drive >= 0 && drive < kDrives && !drives_[drive].root.empty();
+  }
   // The real host path of the drive's root ("" when the drive is not mapped).
   const std::string& Root(int drive) const;
   int LastMapped() const;  // highest mapped drive, -1 when none

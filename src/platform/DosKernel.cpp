@@ -43,16 +43,18 @@ constexpr uint16_t eSeek = 25;
 constexpr uint16_t eFileExists = 80;
 constexpr uint16_t eFailOnInt24 = 83;
 
-constexpr uint8_t aReadOnly = 0x01, aHidden = 0x02, aSystem = 0x04, aVolume = 0x08, aDirectory = 0x10,
-                  aArchive = 0x20;
+constexpr uint8_t aReadOnly = 0x01, aHidden = 0x02, aSystem = 0x04, aVolume = 0x08,
+                  aDirectory = 0x10, aArchive = 0x20;
 
-constexpr int kHandles = 20;                      // the PSP's handle table
-constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;     // largest file the FAT of the time holds
+constexpr int kHandles = 20;                   // the PSP's handle table
+constexpr uint64_t kMaxFileSize = 0x7FFFFFFF;  // largest file the FAT of the time holds
 constexpr uint32_t kBdaTicks = (uint32_t(memmap::kBiosDataSeg) << 4) + 0x6C;
 constexpr uint32_t kBdaMidnight = (uint32_t(memmap::kBiosDataSeg) << 4) + 0x70;
 constexpr const char* kProgramName = "PANE.EXE";
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 // Days from 1 January 1970 of a civil date, and back.
 int64_t DaysFromCivil(int y, int m, int d) {
@@ -83,7 +85,7 @@ bool ValidDate(int y, int m, int d) {
 
 // DOS packed time and date of a host time stamp (local time; dates before 1980 as 1980).
 void PackedTime(time_t t, uint16_t& time, uint16_t& date) {
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&t, &tm);
   int year = tm.tm_year + 1900;
   if (year < 1980) {
@@ -145,9 +147,7 @@ class DosKernel : public Device {
 
   std::optional<std::string> ReadString(FarPtr p, std::size_t max) const;
   dosfs::Resolved ResolveAt(FarPtr p, dosfs::PathKind kind) const;
-  Handle* HandleOf(uint16_t h) {
-    return h < kHandles && handles_[h] ? &*handles_[h] : nullptr;
-  }
+  Handle* HandleOf(uint16_t h) { return h < kHandles && handles_[h] ? &*handles_[h] : nullptr; }
   int FreeHandle() const;
   void SetJft(int h, uint8_t v) { PokeB(memmap::kPspSeg, uint16_t(0x18 + h), v); }
   uint8_t AttrOf(const std::string& host, const struct stat& st) const;
@@ -193,7 +193,7 @@ class DosKernel : public Device {
   FarPtr dta_;
   uint16_t lastError_ = 0;
   bool breakCheck_ = false;
-  int64_t day_ = 0;  // days since 1 January 1970
+  int64_t day_ = 0;                       // days since 1 January 1970
   std::map<std::string, uint8_t> attrs_;  // hidden, system and archive bits by host path
   std::array<SearchSlot, kSearchSlots> slots_;
   uint16_t nextSlot_ = 0;
@@ -267,7 +267,8 @@ void DosKernel::SetupPsp(const MachineConfig& c) {
   PokeB(psp, 0x50, 0xCD);  // int 21h; retf
   PokeB(psp, 0x51, 0x21);
   PokeB(psp, 0x52, 0xCB);
-  for (uint16_t fcb : {uint16_t(0x5C), uint16_t(0x6C)}) Mem().Fill(FarPtr(psp, uint16_t(fcb + 1)).Linear(), ' ', 11);
+  for (uint16_t fcb : {uint16_t(0x5C), uint16_t(0x6C)})
+    Mem().Fill(FarPtr(psp, uint16_t(fcb + 1)).Linear(), ' ', 11);
   PokeB(psp, 0x81, 0x0D);  // empty command tail
 }
 
@@ -297,7 +298,7 @@ void DosKernel::SetupClock(const MachineConfig& c) {
   uint32_t seconds = kVirtualStartSeconds;
   if (c.clock == ClockMode::Real) {
     const time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     seconds = uint32_t(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
     day_ = DaysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
@@ -469,8 +470,10 @@ void DosKernel::Open(Registers& r) {
   if (access != 0 && !(st.st_mode & S_IWUSR)) return Fail(r, eAccessDenied);
   const int h = FreeHandle();
   if (h < 0) return Fail(r, eTooManyOpenFiles);
-  const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_NOFOLLOW |
-                    O_CLOEXEC | O_NONBLOCK;
+  const int flags = (access == 0   ? O_RDONLY
+                     : access == 1 ? O_WRONLY
+                                   : O_RDWR) |
+                    O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   const int fd = ::open(p.host.c_str(), flags);
   if (fd < 0) return Fail(r, errno == ENOENT ? eFileNotFound : eAccessDenied);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -647,8 +650,10 @@ void DosKernel::Ioctl(Registers& r) {
   if (fn == 0x08 || fn == 0x09) {  // removable media, remote drive
     const int d = r.bl() == 0 ? drives_.current() : r.bl() - 1;
     if (!drives_.Mapped(d)) return Fail(r, eInvalidDrive);
-    if (fn == 0x08) r.ax = 1;  // fixed disk
-    else r.dx = 0;             // local
+    if (fn == 0x08)
+      r.ax = 1;  // fixed disk
+    else
+      r.dx = 0;  // local
     return Ok(r);
   }
   Handle* f = HandleOf(r.bx);
@@ -657,10 +662,18 @@ void DosKernel::Ioctl(Registers& r) {
   switch (fn) {
     case 0x00:
       switch (f->kind) {
-        case HandleKind::Console: r.dx = 0x80D3; break;  // device: console in and out, fast output
-        case HandleKind::Aux: r.dx = 0x80C0; break;
-        case HandleKind::Printer: r.dx = 0xA8C0; break;
-        case HandleKind::File: r.dx = uint16_t(f->drive | (f->written ? 0 : 0x40)); break;
+        case HandleKind::Console:
+          r.dx = 0x80D3;
+          break;  // device: console in and out, fast output
+        case HandleKind::Aux:
+          r.dx = 0x80C0;
+          break;
+        case HandleKind::Printer:
+          r.dx = 0xA8C0;
+          break;
+        case HandleKind::File:
+          r.dx = uint16_t(f->drive | (f->written ? 0 : 0x40));
+          break;
       }
       r.ax = r.dx;
       return Ok(r);
@@ -675,9 +688,14 @@ void DosKernel::Ioctl(Registers& r) {
         if (fstat(f->fd, &st) == 0 && pos >= st.st_size) r.set_al(0x00);
       }
       return Ok(r);
-    case 0x07: r.set_al(0xFF); return Ok(r);
-    case 0x0A: r.dx = 0; return Ok(r);
-    default: return Fail(r, eInvalidFunction);
+    case 0x07:
+      r.set_al(0xFF);
+      return Ok(r);
+    case 0x0A:
+      r.dx = 0;
+      return Ok(r);
+    default:
+      return Fail(r, eInvalidFunction);
   }
 }
 
@@ -724,7 +742,8 @@ void DosKernel::FindFirst(Registers& r) {
     if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
     FoundEntry f{e.dosName, AttrOf(host, st), 0, 0, 0};
     PackedTime(st.st_mtime, f.time, f.date);
-    f.size = S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFF));
+    f.size =
+        S_ISDIR(st.st_mode) ? 0 : uint32_t(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFF));
     slot.entries.push_back(std::move(f));
   }
   if (!FindFrom(r, slot, 0, p.name, uint8_t(r.cx), uint8_t(p.drive + 1))) Fail(r, eNoMoreFiles);
@@ -799,7 +818,7 @@ void DosKernel::FileTime(Registers& r) {
     PackedTime(st.st_mtime, r.cx, r.dx);
     return Ok(r);
   }
-  std::tm tm {};
+  std::tm tm{};
   tm.tm_year = (r.dx >> 9) + 80;
   tm.tm_mon = ((r.dx >> 5) & 15) - 1;
   tm.tm_mday = r.dx & 31;
@@ -881,7 +900,8 @@ void DosKernel::GetTime(Registers& r) {
 void DosKernel::SetTime(Registers& r) {
   if (r.ch() > 23 || r.cl() > 59 || r.dh() > 59 || r.dl() > 99) return r.set_al(0xFF);
   const uint64_t cs = uint64_t(r.ch()) * 360000 + r.cl() * 6000 + r.dh() * 100 + r.dl();
-  WriteTicks(uint32_t(std::min<uint64_t>((cs * kDosTicksPerDay + 8639999) / 8640000, kDosTicksPerDay - 1)));
+  WriteTicks(uint32_t(
+      std::min<uint64_t>((cs * kDosTicksPerDay + 8639999) / 8640000, kDosTicksPerDay - 1)));
   r.set_al(0);
 }
 
@@ -889,7 +909,8 @@ void DosKernel::SetTime(Registers& r) {
 
 void DosKernel::Int21(Registers& r) {
   switch (r.ah()) {
-    case 0x00: Halt(0);
+    case 0x00:
+      Halt(0);
     case 0x02: {
       const char c = char(r.dl());
       TheMachine().ConsoleWrite(&c, 1);
@@ -918,14 +939,30 @@ void DosKernel::Int21(Registers& r) {
       r.set_al('$');
       break;
     }
-    case 0x0E: SelectDrive(r); break;
-    case 0x19: r.set_al(uint8_t(drives_.current())); break;
-    case 0x1A: dta_ = FarPtr(r.ds, r.dx); break;
-    case 0x25: SetIntVec(r.al(), FarPtr(r.ds, r.dx)); break;
-    case 0x2A: GetDate(r); break;
-    case 0x2B: SetDate(r); break;
-    case 0x2C: GetTime(r); break;
-    case 0x2D: SetTime(r); break;
+    case 0x0E:
+      SelectDrive(r);
+      break;
+    case 0x19:
+      r.set_al(uint8_t(drives_.current()));
+      break;
+    case 0x1A:
+      dta_ = FarPtr(r.ds, r.dx);
+      break;
+    case 0x25:
+      SetIntVec(r.al(), FarPtr(r.ds, r.dx));
+      break;
+    case 0x2A:
+      GetDate(r);
+      break;
+    case 0x2B:
+      SetDate(r);
+      break;
+    case 0x2C:
+      GetTime(r);
+      break;
+    case 0x2D:
+      SetTime(r);
+      break;
     case 0x2F:
       r.es = dta_.seg;
       r.bx = dta_.ofs;
@@ -936,10 +973,14 @@ void DosKernel::Int21(Registers& r) {
       r.cx = 0;
       break;
     case 0x33:
-      if (r.al() == 0) r.set_dl(breakCheck_ ? 1 : 0);
-      else if (r.al() == 1) breakCheck_ = r.dl() & 1;
-      else if (r.al() == 5) r.set_dl(uint8_t(drives_.current() + 1));
-      else r.set_al(0xFF);
+      if (r.al() == 0)
+        r.set_dl(breakCheck_ ? 1 : 0);
+      else if (r.al() == 1)
+        breakCheck_ = r.dl() & 1;
+      else if (r.al() == 5)
+        r.set_dl(uint8_t(drives_.current() + 1));
+      else
+        r.set_al(0xFF);
       break;
     case 0x35: {
       const FarPtr v = GetIntVec(r.al());
@@ -947,33 +988,74 @@ void DosKernel::Int21(Registers& r) {
       r.bx = v.ofs;
       break;
     }
-    case 0x36: FreeSpace(r); break;
-    case 0x39: MakeDir(r); break;
-    case 0x3A: RemoveDir(r); break;
-    case 0x3B: ChangeDir(r); break;
-    case 0x3C: Create(r, false); break;
-    case 0x3D: Open(r); break;
-    case 0x3E: Close(r); break;
-    case 0x3F: Read(r); break;
-    case 0x40: Write(r); break;
-    case 0x41: Delete(r); break;
-    case 0x42: Seek(r); break;
-    case 0x43: Attributes(r); break;
-    case 0x44: Ioctl(r); break;
-    case 0x47: GetCurrentDir(r); break;
-    case 0x4C: Halt(r.al());
-    case 0x4E: FindFirst(r); break;
-    case 0x4F: FindNext(r); break;
+    case 0x36:
+      FreeSpace(r);
+      break;
+    case 0x39:
+      MakeDir(r);
+      break;
+    case 0x3A:
+      RemoveDir(r);
+      break;
+    case 0x3B:
+      ChangeDir(r);
+      break;
+    case 0x3C:
+      Create(r, false);
+      break;
+    case 0x3D:
+      Open(r);
+      break;
+    case 0x3E:
+      Close(r);
+      break;
+    case 0x3F:
+      Read(r);
+      break;
+    case 0x40:
+      Write(r);
+      break;
+    case 0x41:
+      Delete(r);
+      break;
+    case 0x42:
+      Seek(r);
+      break;
+    case 0x43:
+      Attributes(r);
+      break;
+    case 0x44:
+      Ioctl(r);
+      break;
+    case 0x47:
+      GetCurrentDir(r);
+      break;
+    case 0x4C:
+      Halt(r.al());
+    case 0x4E:
+      FindFirst(r);
+      break;
+    case 0x4F:
+      FindNext(r);
+      break;
     case 0x51:
-    case 0x62: r.bx = memmap::kPspSeg; break;
-    case 0x56: Rename(r); break;
-    case 0x57: FileTime(r); break;
+    case 0x62:
+      r.bx = memmap::kPspSeg;
+      break;
+    case 0x56:
+      Rename(r);
+      break;
+    case 0x57:
+      FileTime(r);
+      break;
     case 0x59:
       r.ax = lastError_;
       r.bx = 0x0101;  // class and suggested action: out of resource... retry
       r.set_ch(1);    // locus unknown
       break;
-    case 0x5B: Create(r, true); break;
+    case 0x5B:
+      Create(r, true);
+      break;
     case 0x68: {
       Handle* f = HandleOf(r.bx);
       if (!f) {
@@ -984,7 +1066,9 @@ void DosKernel::Int21(Registers& r) {
       Ok(r);
       break;
     }
-    default: Fail(r, eInvalidFunction); break;
+    default:
+      Fail(r, eInvalidFunction);
+      break;
   }
 }
 
@@ -1029,11 +1113,14 @@ std::vector<std::pair<std::string, std::string>> MachineEnvironment(const Machin
 
 std::size_t EnvironmentSize(const MachineConfig& config) {
   std::size_t n = 1 + 2 + 3 + std::char_traits<char>::length(kProgramName) + 1;
-  for (const auto& [name, value] : MachineEnvironment(config)) n += name.size() + 1 + value.size() + 1;
+  for (const auto& [name, value] : MachineEnvironment(config))
+    n += name.size() + 1 + value.size() + 1;
   return n;
 }
 
-std::string DriveHostDir(char letter) { return g_dos ? g_dos->HostDir(letter) : std::string(); }
+std::string DriveHostDir(char letter) {
+  return g_dos ? g_dos->HostDir(letter) : std::string();
+}
 
 void InstallDos(Machine& m) {
   ResetDosHelpers();

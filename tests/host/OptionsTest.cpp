@@ -1,7 +1,5 @@
 // The host options: each good one fills the machine configuration or the host options, each
 // bad one gives a clear message, the usage and exit status 2; --help gives the usage and 0.
-#include "host/Options.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <functional>
 #include <sstream>
 #include <vector>
+
+#include "host/Options.h"
 
 namespace pane {
 namespace {
@@ -92,8 +92,10 @@ TEST_F(OptionsTest, GoodOptions) {
          EXPECT_TRUE(p.host.headless);
          EXPECT_EQ(p.config.clock, ClockMode::Virtual);  // implied
        }},
-      {{"--headless", "--clock=real"}, [](const auto& p) { EXPECT_EQ(p.config.clock, ClockMode::Real); }},
-      {{"--clock=real", "--headless"}, [](const auto& p) { EXPECT_EQ(p.config.clock, ClockMode::Real); }},
+      {{"--headless", "--clock=real"},
+       [](const auto& p) { EXPECT_EQ(p.config.clock, ClockMode::Real); }},
+      {{"--clock=real", "--headless"},
+       [](const auto& p) { EXPECT_EQ(p.config.clock, ClockMode::Real); }},
       {{"--adapter=herc"},
        [](const auto& p) {
          EXPECT_EQ(p.config.adapter, AdapterKind::Hercules);
@@ -104,13 +106,17 @@ TEST_F(OptionsTest, GoodOptions) {
          EXPECT_EQ(p.config.adapter, AdapterKind::VGA);
          EXPECT_EQ(p.config.secondAdapter, AdapterKind::Hercules);
        }},
-      {{"--adapter=ega,mda"}, [](const auto& p) { EXPECT_EQ(p.config.secondAdapter, AdapterKind::MDA); }},
-      {{"--adapter=cga,hercplus"}, [](const auto& p) { EXPECT_EQ(p.config.adapter, AdapterKind::CGA); }},
+      {{"--adapter=ega,mda"},
+       [](const auto& p) { EXPECT_EQ(p.config.secondAdapter, AdapterKind::MDA); }},
+      {{"--adapter=cga,hercplus"},
+       [](const auto& p) { EXPECT_EQ(p.config.adapter, AdapterKind::CGA); }},
       {{"--adapter=mcga"}, [](const auto& p) { EXPECT_EQ(p.config.adapter, AdapterKind::MCGA); }},
-      {{"--adapter=incolor"}, [](const auto& p) { EXPECT_EQ(p.config.adapter, AdapterKind::InColor); }},
+      {{"--adapter=incolor"},
+       [](const auto& p) { EXPECT_EQ(p.config.adapter, AdapterKind::InColor); }},
       {{"--svga"}, [](const auto& p) { EXPECT_TRUE(p.config.extendedVga); }},
       {{"--no-mouse"}, [](const auto& p) { EXPECT_EQ(p.config.mouse, MousePresence::NoDriver); }},
-      {{"--mouse-iret"}, [](const auto& p) { EXPECT_EQ(p.config.mouse, MousePresence::IretVector); }},
+      {{"--mouse-iret"},
+       [](const auto& p) { EXPECT_EQ(p.config.mouse, MousePresence::IretVector); }},
       {{"--xms=0", "--ems=16", "--umb=96"},
        [](const auto& p) {
          EXPECT_EQ(p.config.xmsKB, 0u);
@@ -125,7 +131,8 @@ TEST_F(OptionsTest, GoodOptions) {
          EXPECT_EQ(p.host.script, dir + "/input.txt");
          EXPECT_EQ(p.host.screenshot, dir + "/end.PNG");
        }},
-      {{"--headless", "--screenshot=shot.png"}, [](const auto& p) { EXPECT_EQ(p.host.screenshot, "shot.png"); }},
+      {{"--headless", "--screenshot=shot.png"},
+       [](const auto& p) { EXPECT_EQ(p.host.screenshot, "shot.png"); }},
       {{"--nearest", "--fullscreen"},
        [](const auto& p) {
          EXPECT_TRUE(p.host.nearest);
@@ -206,10 +213,11 @@ TEST_F(OptionsTest, HelpPrintsEveryOptionToTheOutputAndEndsWell) {
     EXPECT_FALSE(o.options);
     EXPECT_EQ(o.status, 0);
     EXPECT_TRUE(o.err.empty());
-    for (const char* opt : {"--conventional=KB", "--drive=L:DIR", "--env NAME=VALUE", "--clock=real|virtual",
-                            "--adapter=A[,B]", "--svga", "--no-mouse", "--mouse-iret", "--xms=KB", "--ems=KB",
-                            "--umb=KB", "--disk-free=KB", "--headless", "--script=FILE",
-                            "--screenshot=FILE.png", "--nearest", "--fullscreen", "--help"})
+    for (const char* opt :
+         {"--conventional=KB", "--drive=L:DIR", "--env NAME=VALUE", "--clock=real|virtual",
+          "--adapter=A[,B]", "--svga", "--no-mouse", "--mouse-iret", "--xms=KB", "--ems=KB",
+          "--umb=KB", "--disk-free=KB", "--headless", "--script=FILE", "--screenshot=FILE.png",
+          "--nearest", "--fullscreen", "--help"})
       EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
   }
   // A bad option after --help is still reported as bad.

@@ -231,7 +231,8 @@ class DosSearchTest : public DosTest {
     Registers r = Dos(0x4E00, 0, attr, Str(pattern));
     while (!r.carry()) {
       const uint32_t d = dta.Linear();
-      out.push_back({reinterpret_cast<const char*>(HostPtr(d + 30)), Mem().ReadB(d + 21), Mem().ReadD(d + 26)});
+      out.push_back({reinterpret_cast<const char*>(HostPtr(d + 30)), Mem().ReadB(d + 21),
+                     Mem().ReadD(d + 26)});
       r = Dos(0x4F00);
     }
     if (end) *end = r.ax;
@@ -269,7 +270,8 @@ TEST_F(DosSearchTest, WildcardsMatchAsDosMatchesThem) {
 
 TEST_F(DosSearchTest, DirectoriesAndTheVolumeLabelNeedTheirAttributes) {
   using V = std::vector<std::string>;
-  EXPECT_EQ(Names(Search("*.*", faDirectory)), (V{"DOS", "NOEXT", "NOTES.TXT", "PROG.EXE", "README.TXT", "SUBDIR.X", "TEMP"}));
+  EXPECT_EQ(Names(Search("*.*", faDirectory)),
+            (V{"DOS", "NOEXT", "NOTES.TXT", "PROG.EXE", "README.TXT", "SUBDIR.X", "TEMP"}));
   const auto sub = Search("SUBDIR.X", faDirectory);
   ASSERT_EQ(sub.size(), 1u);
   EXPECT_EQ(sub[0].attr, faDirectory);
@@ -303,7 +305,8 @@ TEST_F(DosSearchTest, SearchesKeepTheirStateInTheDta) {
   Dos(0x1A00, 0, 0, dta);
   ASSERT_FALSE(Dos(0x4F00).carry());
   const std::string second = reinterpret_cast<const char*>(HostPtr(dta.Linear() + 30));
-  EXPECT_EQ(std::set<std::string>({first, second}), (std::set<std::string>{"NOTES.TXT", "README.TXT"}));
+  EXPECT_EQ(std::set<std::string>({first, second}),
+            (std::set<std::string>{"NOTES.TXT", "README.TXT"}));
   EXPECT_EQ(Err(Dos(0x4F00)), dosNoMoreFiles);
   // A DTA that holds no search DOS made finds nothing (and reads nothing it should not).
   Mem().Fill(dta.Linear(), 0xEE, 21);

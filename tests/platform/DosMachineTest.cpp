@@ -21,8 +21,9 @@ std::string EnvBlock() {
 }
 
 TEST_F(MachineTest, TheEnvironmentBlockAsADosMachineHasIt) {
-  const std::string expected = std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\DOS;C:\\\0TMP=C:\\TEMP\0\0", 52) +
-                               std::string("\x01\x00", 2) + std::string("C:\\PANE.EXE\0", 12);
+  const std::string expected =
+      std::string("COMSPEC=C:\\COMMAND.COM\0PATH=C:\\DOS;C:\\\0TMP=C:\\TEMP\0\0", 52) +
+      std::string("\x01\x00", 2) + std::string("C:\\PANE.EXE\0", 12);
   EXPECT_EQ(EnvBlock().substr(0, expected.size()), expected);
   EXPECT_EQ(EnvironmentSize(config), expected.size());
   // The PSP names it, and a program finds the PSP through 62h.
@@ -137,7 +138,7 @@ TEST_F(MachineTest, TheRealClockStartsAtTheHostsLocalTime) {
   config.clock = ClockMode::Real;
   Remake();
   const time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   localtime_r(&now, &tm);
   const int host = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
   if (host < 5 || host > 86395) GTEST_SKIP() << "too close to midnight to compare";
@@ -145,7 +146,8 @@ TEST_F(MachineTest, TheRealClockStartsAtTheHostsLocalTime) {
   GetTime(h, m, s, cs);
   EXPECT_NEAR(h * 3600 + m * 60 + s, host, 3);
   GetDate(y, mo, d, dow);
-  EXPECT_EQ((std::vector<int>{y, mo, d, dow}), (std::vector<int>{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday}));
+  EXPECT_EQ((std::vector<int>{y, mo, d, dow}),
+            (std::vector<int>{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday}));
 }
 
 // ---- Free space -----------------------------------------------------------------------------

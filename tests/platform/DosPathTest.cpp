@@ -45,7 +45,8 @@ class DosConfinementTest : public DosTest {
   }
   std::vector<std::string> Outside() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(top / "outside")) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(top / "outside"))
+      names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -59,21 +60,21 @@ struct Escape {
 
 // Every path operation refuses these with the same code.
 const Escape kEscapes[] = {
-    {"..\\outside\\SECRET.TXT", dosPathNotFound},        // above the root
+    {"..\\outside\\SECRET.TXT", dosPathNotFound},  // above the root
     {"C:\\..\\outside\\SECRET.TXT", dosPathNotFound},
     {"\\TEMP\\..\\..\\outside\\SECRET.TXT", dosPathNotFound},
-    {"C:/etc/passwd", dosPathNotFound},                   // "/" is no DOS separator here
+    {"C:/etc/passwd", dosPathNotFound},  // "/" is no DOS separator here
     {"/etc/passwd", dosPathNotFound},
     {"TEMP/../../outside", dosPathNotFound},
-    {"C:\\OUT\\SECRET.TXT", dosAccessDenied},              // a link to a directory outside
+    {"C:\\OUT\\SECRET.TXT", dosAccessDenied},  // a link to a directory outside
     {"C:\\OUT\\NEW.TXT", dosAccessDenied},
-    {"C:\\PASSWD", dosAccessDenied},                       // a link to a file outside
-    {"C:\\DANGLE", dosAccessDenied},                       // a link to nothing, outside
-    {"C:\\TEMP\\\\FILE.TXT", dosPathNotFound},             // an empty component
-    {"C:\\TE\x01MP\\FILE.TXT", dosPathNotFound},           // a control character
+    {"C:\\PASSWD", dosAccessDenied},              // a link to a file outside
+    {"C:\\DANGLE", dosAccessDenied},              // a link to nothing, outside
+    {"C:\\TEMP\\\\FILE.TXT", dosPathNotFound},    // an empty component
+    {"C:\\TE\x01MP\\FILE.TXT", dosPathNotFound},  // a control character
     {"C:\\TEMP:X", dosPathNotFound},
-    {"C:\\A.B.C\\X", dosPathNotFound},                     // not an 8.3 name
-    {"Q:\\FILE.TXT", dosInvalidDrive},                     // not mapped
+    {"C:\\A.B.C\\X", dosPathNotFound},  // not an 8.3 name
+    {"Q:\\FILE.TXT", dosInvalidDrive},  // not mapped
     {"1:\\FILE.TXT", dosInvalidDrive},
 };
 
@@ -83,10 +84,26 @@ TEST_F(DosConfinementTest, EveryWayOutIsRefusedByEveryPathCall) {
     std::function<uint16_t(const std::string&)> call;
   };
   const Op ops[] = {
-      {"open", [&](const std::string& p) { uint16_t h; return Open(p, 2, h); }},
-      {"open read", [&](const std::string& p) { uint16_t h; return Open(p, 0, h); }},
-      {"create", [&](const std::string& p) { uint16_t h; return Create(p, h); }},
-      {"create new", [&](const std::string& p) { uint16_t h; return Create(p, h, 0, true); }},
+      {"open",
+       [&](const std::string& p) {
+         uint16_t h;
+         return Open(p, 2, h);
+       }},
+      {"open read",
+       [&](const std::string& p) {
+         uint16_t h;
+         return Open(p, 0, h);
+       }},
+      {"create",
+       [&](const std::string& p) {
+         uint16_t h;
+         return Create(p, h);
+       }},
+      {"create new",
+       [&](const std::string& p) {
+         uint16_t h;
+         return Create(p, h, 0, true);
+       }},
       {"delete", [&](const std::string& p) { return PathCall(0x4100, p); }},
       {"attributes", [&](const std::string& p) { return PathCall(0x4300, p); }},
       {"set attributes", [&](const std::string& p) { return PathCall(0x4301, p); }},
@@ -161,7 +178,9 @@ TEST_F(DosTest, OfTwoHostNamesThatLookTheSameTheUpperCaseOneWins) {
   EXPECT_EQ(ReadBytes(h, 10), "upper");
   CloseH(h);
   const auto entries = dosfs::ListHostDir(Host());
-  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const auto& e) { return e.dosName == "SAME.TXT"; }), 1);
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const auto& e) { return e.dosName == "SAME.TXT"; }),
+            1);
 }
 
 TEST(DosNameTest, CanonicalNamesAndPatterns) {

@@ -43,7 +43,8 @@ class DosTest : public MachineTest {
   static uint16_t Err(const Registers& r) { return r.carry() ? r.ax : 0; }
 
   // Path calls: create, open, delete, ...; the error code, the handle in `handle`.
-  uint16_t Create(std::string_view path, uint16_t& handle, uint16_t attr = 0, bool create_new = false) {
+  uint16_t Create(std::string_view path, uint16_t& handle, uint16_t attr = 0,
+                  bool create_new = false) {
     const Registers r = Dos(create_new ? 0x5B00 : 0x3C00, 0, attr, Str(path));
     handle = r.ax;
     return Err(r);
