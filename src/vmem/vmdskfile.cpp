@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/Cpu.h"
 #include "platform/Runtime.h"
 #include "vmem/virtname.h"
 #include "vmem/vmerror.h"
@@ -72,6 +73,7 @@ DSKFile DSKOpen(int32_t minfree, int32_t maxsize) {
   // The file is always made new, never an existing one opened or emptied: a name taken
   // between the search and the creation makes a fresh name.
   for (int tries = 0; tries < kCreateTries; ++tries) {
+    if (tries) WaitForInterrupt();  // the clock moves on: the next name differs
     const PString<80> name = virtname();
     const char letter = char(name[1] & ~0x20);
     if (letter < 'A' || letter > 'Z' || DiskFree(uint8_t(letter - 'A' + 1)) < minfree) {

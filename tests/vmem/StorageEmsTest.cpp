@@ -43,15 +43,15 @@ class StorageEmsTest : public testing::MachineTest {
     g_self = this;
     g_previous = GetIntVec(0x67);
     SetIntVec(0x67, InstallRoutine(CodeArea::Program, [](Registers& r) {
-      if (r.ah() == 0x44) {
-        g_self->mapped.push_back(r.bx);
-        if (g_self->refuseMaps) {
-          r.set_ah(0x80);
-          return;
-        }
-      }
-      CallInterrupt(g_previous, r);
-    }));
+                if (r.ah() == 0x44) {
+                  g_self->mapped.push_back(r.bx);
+                  if (g_self->refuseMaps) {
+                    r.set_ah(0x80);
+                    return;
+                  }
+                }
+                CallInterrupt(g_previous, r);
+              }));
   }
   std::vector<uint16_t> mapped;
   bool refuseMaps = false;
@@ -59,7 +59,9 @@ class StorageEmsTest : public testing::MachineTest {
   static inline FarPtr g_previous;
 };
 
-uint8_t Pat(uint32_t i) { return uint8_t(i * 13 + (i >> 10) + 5); }
+uint8_t Pat(uint32_t i) {
+  return uint8_t(i * 13 + (i >> 10) + 5);
+}
 
 TEST_F(StorageEmsTest, OpenTakesAtMostTheFreePages) {
   EMSFile f = EMSOpen(1, kBig);
