@@ -458,6 +458,8 @@ void DosKernel::Create(Registers& r, bool exclusive) {
   Ok(r);
 }
 
+// Open: AL bits 0-2 are the access; the sharing bits (4-6) and the inherit bit (7) are
+// accepted and not enforced, since one program runs at a time.
 void DosKernel::Open(Registers& r) {
   const uint8_t access = r.al() & 7;
   if (access > 2) return Fail(r, eInvalidAccess);
