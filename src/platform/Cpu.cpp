@@ -142,12 +142,16 @@ void CallInterrupt(FarPtr handler, Registers& r) {
     if (Mem().ReadB(linear) == kIretOpcode) return;
     MachineFault("interrupt to an address that holds no code");
   }
-  // INT clears the interrupt flag; IRET restores the caller's.
-  const bool saved = c.interruptFlag;
+  // INT clears the interrupt flag; IRET restores the caller's, also when the handler ends
+  // the program, so the exit procedures run with the flag the program had.
+  struct FlagRestore {
+    Cpu& cpu;
+    bool saved;
+    ~FlagRestore() { cpu.interruptFlag = saved; }
+  } restore{c, c.interruptFlag};
   c.interruptFlag = false;
   Routine routine = it->second;  // the handler may replace itself while it runs
   routine(r);
-  c.interruptFlag = saved;
 }
 
 void CallFar(FarPtr routine, Registers& r) {

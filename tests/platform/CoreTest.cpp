@@ -234,3 +234,28 @@ TEST_F(MachineTest, RandomIsDeterministicForASeed) {
 
 }  // namespace
 }  // namespace pane
+
+namespace pane {
+namespace {
+
+TEST_F(MachineTest, AHandlerThatEndsTheProgramLeavesTheInterruptFlagAsItWas) {
+  SetIntVec(0x60, InstallRoutine(CodeArea::Program, [](Registers&) { Halt(3); }));
+  bool flagInExit = false;
+  static bool* seen;
+  seen = &flagInExit;
+  static ExitProcedure saved;
+  EXPECT_EQ(Run([] {
+              saved = ExitProc;
+              ExitProc = [] {
+                ExitProc = saved;
+                *seen = InterruptsEnabled();
+              };
+              Registers r;
+              Intr(0x60, r);
+            }),
+            3);
+  EXPECT_TRUE(flagInExit);
+}
+
+}  // namespace
+}  // namespace pane
