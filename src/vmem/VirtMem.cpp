@@ -427,7 +427,12 @@ void VPGetHugeMem(VirtualPtr& vp, int32_t hugesize, int32_t size) {
   FarPtr at;
   TGetMem(at, vp->MemorySize);
   vp->MemoryPtr = HostPtr(at);
-  if (vp->MemorySize < vp->MemoryHugeSize) vp->MemoryPagePtr = VirtualGetmem(vp->MemoryHugeSize);
+  if (vp->MemorySize < vp->MemoryHugeSize) {
+    vp->MemoryPagePtr = VirtualGetmem(vp->MemoryHugeSize);
+    // The store block gets its full length at once, so that any window can be read back
+    // (a swap file would otherwise end before windows that were never written).
+    if (vp->MemoryPagePtr != 0) VirtualWrite(at, vp->MemoryPagePtr, vp->MemoryHugeSize - 1, 1);
+  }
   vp->liveMark = kLiveMark;
   vp->nxtptr = VPHead;
   vp->lstptr = nullptr;

@@ -146,33 +146,41 @@ TEST_F(PointerTest, PageOutOfEverythingThatMayGo) {
 }
 
 TEST_F(PointerTest, HugeBlockKeepsItsWholeInTheStore) {
-  ASSERT_EQ(RunSmall([] {
-              VirtualPtr h;
-              VPGetHugeMem(h, 153606, 4001);
-              EXPECT_EQ(h->MemorySize, 4002);
-              EXPECT_EQ(h->MemoryHugeSize, 153606);
-              EXPECT_NE(h->MemoryPagePtr, 0);
-              // Three windows written one after the other.
-              for (int w = 0; w < 3; ++w) {
-                h->MemoryOffset = w * 50000;
-                VPUse(h);
-                Fill(h->MemoryPtr, 4002, 20 + w);
-                VPUnUse(h);
-                EXPECT_TRUE(VMPageOut(VMMaxavail() + 2));
-                EXPECT_TRUE(h->MemoryPageOut);
-                EXPECT_NE(h->MemoryPagePtr, 0);  // a huge block keeps its store block
-              }
-              for (int w = 2; w >= 0; --w) {
-                h->MemoryOffset = w * 50000;
-                VPUse(h);
-                EXPECT_TRUE(Holds(h->MemoryPtr, 4002, 20 + w)) << w;
-                VPUnUse(h);
-                EXPECT_TRUE(VMPageOut(VMMaxavail() + 2));
-              }
-              VPFreeMem(h);
-            }),
-            0)
-      << line2;
+  // In extended memory and in a swap file, where windows never written lie beyond the end
+  // of what was written so far.
+  for (const uint32_t xmsKB : {4096u, 0u}) {
+    SCOPED_TRACE(xmsKB);
+    config.xmsKB = xmsKB;
+    Remake();
+    ASSERT_EQ(RunSmall([] {
+                VirtualPtr h;
+                VPGetHugeMem(h, 153606, 4001);
+                EXPECT_EQ(h->MemorySize, 4002);
+                EXPECT_EQ(h->MemoryHugeSize, 153606);
+                EXPECT_NE(h->MemoryPagePtr, 0);
+                // Three windows written one after the other, the last one at the very end.
+                const int32_t offsets[3] = {0, 50000, 153606 - 4002};
+                for (int w = 0; w < 3; ++w) {
+                  h->MemoryOffset = offsets[w];
+                  VPUse(h);
+                  Fill(h->MemoryPtr, 4002, 20 + w);
+                  VPUnUse(h);
+                  EXPECT_TRUE(VMPageOut(VMMaxavail() + 2));
+                  EXPECT_TRUE(h->MemoryPageOut);
+                  EXPECT_NE(h->MemoryPagePtr, 0);  // a huge block keeps its store block
+                }
+                for (int w = 2; w >= 0; --w) {
+                  h->MemoryOffset = offsets[w];
+                  VPUse(h);
+                  EXPECT_TRUE(Holds(h->MemoryPtr, 4002, 20 + w)) << w;
+                  VPUnUse(h);
+                  EXPECT_TRUE(VMPageOut(VMMaxavail() + 2));
+                }
+                VPFreeMem(h);
+              }),
+              0)
+        << line2;
+  }
 }
 
 TEST_F(PointerTest, FreeingAnInUseBlockKeepsTheOthersReturning) {
