@@ -858,12 +858,19 @@ const uint8_t pgcfntData[pgcfntSize + pgcfntPadding] = {
 // clang-format on
 
 std::array<GBChar, 256> gbmap;
+fontptr pgcfnt;
+
+namespace {
+PlacedBlock g_placed;
+}  // namespace
 
 void pgcfontInit() {
   for (GBChar& g : gbmap) g = GBChar{};
   gbmap[32] = GBChar{1, 1};  // the ideographic space
   for (int c = 33; c <= 93; ++c) gbmap[c] = GBChar{3, static_cast<uint8_t>(c)};
   for (int c = CGlyphFirst; c <= CGlyphLast; ++c) gbmap[c] = CGlyphChar[c - CGlyphFirst];
+  // The block and its padding as the program carries them, in its static data.
+  pgcfnt = PlaceConstantBlock(g_placed, pgcfntData, sizeof pgcfntData);
 }
 
 }  // namespace pane

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "app/pgcfont.h"
+#include "platform/Memory.h"
+#include "support/MachineFixture.h"
 
 namespace pane {
 namespace {
@@ -48,7 +51,9 @@ TEST(ChineseFont, GlyphsAreAllDifferent) {
     EXPECT_TRUE(seen.insert({Glyph(c), Glyph(c) + kGlyphBytes}).second) << c;
 }
 
-TEST(ChineseFont, GbmapAtStartUp) {
+using ChineseFontStartUp = testing::MachineTest;
+
+TEST_F(ChineseFontStartUp, Gbmap) {
   pgcfontInit();
   EXPECT_EQ(gbmap[255], (GBChar{0, 0}));
   EXPECT_EQ(gbmap[32], (GBChar{1, 1}));
@@ -63,7 +68,7 @@ TEST(ChineseFont, GbmapAtStartUp) {
 
 // The glyph-code strings and the glyphs form one data set: spelled through gbmap, every
 // book's codes give exactly its GB2312 name.
-TEST(ChineseFont, BookCodesSpellTheGB2312Names) {
+TEST_F(ChineseFontStartUp, BookCodesSpellTheGB2312Names) {
   pgcwordsInit();
   pgcfontInit();
   for (int b = GENESIS; b <= REVELATION; ++b) {
@@ -78,6 +83,22 @@ TEST(ChineseFont, BookCodesSpellTheGB2312Names) {
     EXPECT_EQ(spelled, std::vector<uint8_t>(gb.bytes.begin() + 1, gb.bytes.begin() + 1 + gb.size()))
         << "book " << b << " " << bbname[b][english].str();
   }
+}
+
+// Start-up places the block with its padding in the machine's memory, once per machine.
+TEST_F(ChineseFontStartUp, PlacesTheBlockOnce) {
+  EXPECT_TRUE(pgcfnt.IsNil());
+  pgcfontInit();
+  ASSERT_FALSE(pgcfnt.IsNil());
+  EXPECT_EQ(pgcfnt.Linear() % 16, 0u);
+  EXPECT_EQ(std::memcmp(HostPtr(pgcfnt), pgcfntData, sizeof pgcfntData), 0);
+  const FarPtr first = pgcfnt;
+  pgcfontInit();
+  EXPECT_EQ(pgcfnt, first);
+  // A new machine has fresh memory: the block is placed again.
+  Remake();
+  pgcfontInit();
+  EXPECT_EQ(std::memcmp(HostPtr(pgcfnt), pgcfntData, sizeof pgcfntData), 0);
 }
 
 }  // namespace
