@@ -440,7 +440,8 @@ void DosKernel::Create(Registers& r, bool exclusive) {
   }
   const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK |
                     (exclusive || !p.exists ? O_EXCL : O_TRUNC);
-  const mode_t mode = (r.cx & aReadOnly) ? 0444 : 0666;
+  // DOS knows one user: what the program creates is the host user's alone.
+  const mode_t mode = (r.cx & aReadOnly) ? 0400 : 0600;
   const int fd = ::open(p.host.c_str(), flags, mode);
   if (fd < 0) return Fail(r, errno == EEXIST ? eFileExists : eAccessDenied);
   struct stat st {};

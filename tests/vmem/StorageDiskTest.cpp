@@ -197,8 +197,7 @@ TEST_F(StorageDiskTest, AnExistingFileIsNeverOpenedOrEmptied) {
   EXPECT_EQ(content, "MINE");
 }
 
-// Waits for DOS to create new files with owner-only permissions on the host.
-TEST_F(StorageDiskTest, DISABLED_TheSwapFileIsReadableByItsOwnerOnly) {
+TEST_F(StorageDiskTest, TheSwapFileIsReadableByItsOwnerOnly) {
   DSKFile f = DSKOpen(1000, kBig);
   ASSERT_NE(f, nullptr);
   struct stat st {};
