@@ -39,8 +39,10 @@ FarPtr Advance(FarPtr p, int64_t n) {
   return FarPtr::FromLinear(uint32_t(p.Linear() + n));
 }
 
-// count bytes between buf and the file at pos; the caller has bounded the range.
+// count bytes between buf and the file at pos. The last line of defence: whatever a header
+// says, nothing outside the heap's data (0 .. THeapPtr) is read or written.
 bool Transfer(VHeapFile h, bool write, FarPtr buf, int64_t pos, int64_t count) {
+  if (pos < 0 || count < 0 || pos + count > h->THeapPtr) return Damage();
   VMMStatus = 0;
   VDRVSeek(h->HeapFile, int32_t(pos));
   if (!StorageOk()) return false;
