@@ -111,6 +111,18 @@ FarPtr InstallRoutine(CodeArea area, Routine routine) {
   return at;
 }
 
+FarPtr ReserveCodeBytes(CodeArea area, uint16_t bytes) {
+  Cpu& c = TheCpu();
+  const int a = static_cast<int>(area);
+  const uint32_t base = uint32_t(kAreaSeg[a]) << 4;
+  const uint32_t at = (base + c.nextOfs[a] + 15) / 16 * 16;
+  const uint32_t end = at + bytes;
+  if (end > base + kAreaEnd[a]) MachineFault("no room left in the code area");
+  c.nextOfs[a] = uint16_t(end - base);
+  Mem().Fill(at, 0, bytes);
+  return FarPtr(kAreaSeg[a], uint16_t(at - base));
+}
+
 void ReplaceRoutine(FarPtr at, Routine routine) {
   Cpu& c = TheCpu();
   auto it = c.routines.find(at.Linear());

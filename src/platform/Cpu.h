@@ -56,6 +56,9 @@ enum class CodeArea {
 // Places a routine at a fresh address in the area and returns that address. The byte at the
 // address is not an IRET, so code that looks for a bare IRET tells the two apart.
 FarPtr InstallRoutine(CodeArea area, Routine routine);
+// Reserves bytes of data in a code area (a driver's device header, its tables), starting on
+// a paragraph so that the data can be named by a segment of its own; returns the address.
+FarPtr ReserveCodeBytes(CodeArea area, uint16_t bytes);
 // Replaces the routine at an address made by InstallRoutine.
 void ReplaceRoutine(FarPtr at, Routine routine);
 // Forgets the routine at an address; the address then holds a bare IRET.

@@ -28,23 +28,11 @@ EmsDriver::EmsDriver(const MachineConfig& config)
   handles_[0].open = true;  // the system's handle, with no pages
 
   // The driver's code segment starts with its device header, so the 67h vector must name a
-  // segment whose offset 0Ah holds the device name. Reserve a paragraph-aligned run of the
-  // DOS code area for the header (routines that are removed again at once), then place the
-  // entry right behind it and point the vector at it through the header's segment.
-  auto nop = [](Registers&) {};
-  FarPtr first = InstallRoutine(CodeArea::Dos, nop);
-  while (first.Linear() % 16) {
-    RemoveRoutine(first);
-    first = InstallRoutine(CodeArea::Dos, nop);
-  }
-  std::vector<FarPtr> reserved{first};
-  while (reserved.back().Linear() + 4 - first.Linear() < kHeaderBytes + 2)
-    reserved.push_back(InstallRoutine(CodeArea::Dos, nop));
+  // segment whose offset 0Ah holds the device name: the header takes a paragraph of its own
+  // and the entry point follows it.
+  header_ = ReserveCodeBytes(CodeArea::Dos, kHeaderBytes).Linear();
   routine_ = InstallRoutine(CodeArea::Dos, [this](Registers& r) { Call(r); });
-  for (FarPtr p : reserved) RemoveRoutine(p);
-  header_ = first.Linear();
   const uint32_t entryOfs = routine_.Linear() - header_;
-  if (entryOfs != (reserved.size()) * 4u) MachineFault("the EMS driver's header is not contiguous");
   Memory& mem = Mem();
   mem.WriteD(header_, 0xFFFFFFFFu);  // last device of the chain
   mem.WriteW(header_ + 4, 0xC000);   // character device, IOCTL
