@@ -1,0 +1,177 @@
+#include "host/Headless.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/Png.h"
+#include "host/TextFonts.h"
+#include "platform/Keyboard.h"
+#include "platform/MouseHardware.h"
+#include "platform/Pit.h"
+#include "platform/Runtime.h"
+#include "platform/Video.h"
+
+namespace pane {
+
+bool SaveScreenshot(const std::string& path, std::string* error) {
+  std::vector<uint32_t> px;
+  const ScreenFrame f = RenderScreen(px);
+  if (!f.width) {
+    if (error) *error = path + ": the machine has no screen";
+    return false;
+  }
+  return WritePng(path, px.data(), f.width, f.height, f.width, f.displayWidth, f.displayHeight,
+                  error);
+}
+
+HeadlessRunner::HeadlessRunner(std::vector<ScriptStep> steps, std::string finalScreenshot)
+    : steps_(std::move(steps)), finalScreenshot_(std::move(finalScreenshot)) {}
+
+void HeadlessRunner::Screenshot(const std::string& path) {
+  std::string why;
+  if (!SaveScreenshot(path, &why)) {
+    std::fprintf(stderr, "screenshot: %s\n", why.c_str());
+    errors_.push_back(why);
+  }
+}
+
+void HeadlessRunner::FinalScreenshot() {
+  if (finalScreenshot_.empty() || finalTaken_) return;
+  finalTaken_ = true;
+  Screenshot(finalScreenshot_);
+}
+
+namespace {
+bool InputWaiting() {
+  Machine& m = TheMachine();
+  if (auto* kb = m.Find<KeyboardController>(); kb && kb->Waiting()) return true;
+  if (auto* mouse = m.Find<MouseHardware>(); mouse && mouse->queued()) return true;
+  return false;
+}
+void LetTickPass() { TheMachine().pit().AdvanceVirtual(1); }
+}  // namespace
+
+void HeadlessRunner::StartSettle() {
+  settling_ = true;
+  quiet_ = 0;
+  settled_ = 0;
+  lastVersion_ = ScreenVersion();
+}
+
+bool HeadlessRunner::SettleStep() {
+  const uint64_t v = ScreenVersion();
+  if (v != lastVersion_ || InputWaiting()) {
+    lastVersion_ = v;
+    quiet_ = 0;
+  } else {
+    ++quiet_;
+  }
+  if (quiet_ >= kQuietTicks || settled_ >= kSettleLimit) {
+    settling_ = false;
+    return false;
+  }
+  ++settled_;
+  LetTickPass();
+  return true;
+}
+
+void HeadlessRunner::Run(const ScriptStep& s) {
+  Machine& m = TheMachine();
+  auto* kb = m.Find<KeyboardController>();
+  using K = ScriptStep::Kind;
+  switch (s.kind) {
+    case K::Key:
+      if (kb) kb->TypeChord(s.text);
+      break;
+    case K::KeyDown:
+    case K::KeyUp:
+      if (auto id = KeyboardController::KeyByName(s.text); kb && id) {
+        if (s.kind == K::KeyDown) kb->Press(*id);
+        else kb->Release(*id);
+      }
+      break;
+    case K::Mouse: {
+      const ScreenFrame f = CurrentScreenFrame();
+      const int x = std::clamp(s.x, 0, std::max(0, f.width - 1));
+      const int y = std::clamp(s.y, 0, std::max(0, f.height - 1));
+      TheMouseHardware().Move(x, y);
+      break;
+    }
+    case K::Press:
+      TheMouseHardware().Press(s.button);
+      break;
+    case K::Release:
+      TheMouseHardware().Release(s.button);
+      break;
+    default:
+      break;
+  }
+}
+
+void HeadlessRunner::Idle(double) {
+  if (ticksLeft_ > 0) {
+    --ticksLeft_;
+    LetTickPass();
+    return;
+  }
+  if (settling_ && SettleStep()) return;
+  using K = ScriptStep::Kind;
+  while (!ending_ && next_ < steps_.size()) {
+    const ScriptStep& s = steps_[next_++];
+    switch (s.kind) {
+      case K::Ticks:
+        if (s.count == 0) continue;
+        ticksLeft_ = s.count - 1;
+        LetTickPass();
+        return;
+      case K::Idle:
+        StartSettle();
+        if (SettleStep()) return;
+        continue;
+      case K::Screenshot:
+        Screenshot(s.text);
+        continue;
+      default:
+        Run(s);
+        return;
+    }
+  }
+  // The script is used up: let the program settle, then end it.
+  if (!ending_) {
+    ending_ = true;
+    StartSettle();
+    if (SettleStep()) return;
+  }
+  if (scriptEnded_) {
+    // An exit procedure waits: time passes for it, and one that still waits after as long as
+    // an `idle` may take is ended too (the chain goes on with the next).
+    if (++afterEnd_ > kSettleLimit) {
+      afterEnd_ = 0;
+      Halt(3);
+    }
+    LetTickPass();
+    return;
+  }
+  FinalScreenshot();
+  scriptEnded_ = true;
+  Halt(3);
+}
+
+int RunHeadless(MachineConfig config, std::vector<ScriptStep> steps, const std::string& screenshot,
+                const std::function<void()>& program) {
+  config.clock = ClockMode::Virtual;
+  Machine machine(config);
+  InstallTextModeFonts();
+  HeadlessRunner runner(std::move(steps), screenshot);
+  machine.SetHost(&runner);
+  const int status = machine.Run(program);
+  machine.SetHost(nullptr);
+  if (runner.scriptEnded()) {
+    std::fprintf(stderr, "script ended before the program\n");
+    return 3;
+  }
+  runner.FinalScreenshot();
+  return status;
+}
+
+}  // namespace pane

@@ -1,0 +1,38 @@
+// The main function of every program of the machine: `HostMain(argc, argv, program)` reads
+// the host options, builds the machine and runs the DOS program (a host function) in the SDL
+// window or headless, and returns the exit status for main to return.
+//
+// Exit statuses beyond the program's own: 2 for bad options, an unreadable or bad script, or
+// no display without --headless; 3 when the headless script ended before the program.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/Machine.h"
+
+namespace pane {
+
+struct WindowOptions {
+  bool nearest = false;     // plain nearest-neighbour scaling instead of the smooth last step
+  bool fullscreen = false;  // start in full screen (F11 toggles)
+};
+
+// What RunInWindow returns when no window can be opened (no display); *why says what failed.
+constexpr int kNoDisplay = -1;
+
+// Runs the program in the SDL window on a machine of the configuration (src/host/sdl).
+int RunInWindow(const MachineConfig& config, const WindowOptions& options,
+                const std::function<void()>& program, std::string* why);
+
+using WindowRunner = int (*)(const MachineConfig&, const WindowOptions&,
+                             const std::function<void()>&, std::string*);
+
+// HostMain with the window host given (nullptr: headless only).
+int HostMainWith(int argc, char** argv, const std::function<void()>& program, WindowRunner window);
+
+inline int HostMain(int argc, char** argv, const std::function<void()>& program) {
+  return HostMainWith(argc, argv, program, &RunInWindow);
+}
+
+}  // namespace pane

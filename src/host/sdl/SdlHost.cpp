@@ -1,0 +1,464 @@
+#include "host/sdl/SdlHost.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+
+#include "host/TextFonts.h"
+#include "platform/MouseHardware.h"
+#include "platform/Runtime.h"
+#include "platform/Video.h"
+
+namespace pane {
+
+KeyId KeyOfScancode(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+    static constexpr KeyId kLetters[26] = {
+        key::A, key::B, key::C, key::D, key::E, key::F, key::G, key::H, key::I,
+        key::J, key::K, key::L, key::M, key::N, key::O, key::P, key::Q, key::R,
+        key::S, key::T, key::U, key::V, key::W, key::X, key::Y, key::Z};
+    return kLetters[sc - SDL_SCANCODE_A];
+  }
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return KeyId(key::D1 + (sc - SDL_SCANCODE_1));
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return KeyId(key::F1 + (sc - SDL_SCANCODE_F1));
+  switch (sc) {
+    case SDL_SCANCODE_RETURN: return key::Enter;
+    case SDL_SCANCODE_ESCAPE: return key::Esc;
+    case SDL_SCANCODE_BACKSPACE: return key::Backspace;
+    case SDL_SCANCODE_TAB: return key::Tab;
+    case SDL_SCANCODE_SPACE: return key::Space;
+    case SDL_SCANCODE_MINUS: return key::Minus;
+    case SDL_SCANCODE_EQUALS: return key::Equals;
+    case SDL_SCANCODE_LEFTBRACKET: return key::LBracket;
+    case SDL_SCANCODE_RIGHTBRACKET: return key::RBracket;
+    case SDL_SCANCODE_BACKSLASH: return key::Backslash;
+    case SDL_SCANCODE_NONUSHASH: return key::Backslash;  // the same position on ISO boards
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;      // the 102nd key
+    case SDL_SCANCODE_SEMICOLON: return key::Semicolon;
+    case SDL_SCANCODE_APOSTROPHE: return key::Quote;
+    case SDL_SCANCODE_GRAVE: return key::Backquote;
+    case SDL_SCANCODE_COMMA: return key::Comma;
+    case SDL_SCANCODE_PERIOD: return key::Period;
+    case SDL_SCANCODE_SLASH: return key::Slash;
+    case SDL_SCANCODE_CAPSLOCK: return key::CapsLock;
+    case SDL_SCANCODE_F11: return key::F11;
+    case SDL_SCANCODE_F12: return key::F12;
+    case SDL_SCANCODE_PRINTSCREEN: return key::PrintScreen;
+    case SDL_SCANCODE_SCROLLLOCK: return key::ScrollLock;
+    case SDL_SCANCODE_PAUSE: return key::Pause;
+    case SDL_SCANCODE_INSERT: return key::Insert;
+    case SDL_SCANCODE_HOME: return key::Home;
+    case SDL_SCANCODE_PAGEUP: return key::PgUp;
+    case SDL_SCANCODE_DELETE: return key::Delete;
+    case SDL_SCANCODE_END: return key::End;
+    case SDL_SCANCODE_PAGEDOWN: return key::PgDn;
+    case SDL_SCANCODE_RIGHT: return key::Right;
+    case SDL_SCANCODE_LEFT: return key::Left;
+    case SDL_SCANCODE_DOWN: return key::Down;
+    case SDL_SCANCODE_UP: return key::Up;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return key::NumLock;
+    case SDL_SCANCODE_KP_DIVIDE: return key::KpSlash;
+    case SDL_SCANCODE_KP_MULTIPLY: return key::KpStar;
+    case SDL_SCANCODE_KP_MINUS: return key::KpMinus;
+    case SDL_SCANCODE_KP_PLUS: return key::KpPlus;
+    case SDL_SCANCODE_KP_ENTER: return key::KpEnter;
+    case SDL_SCANCODE_KP_1: return key::Kp1;
+    case SDL_SCANCODE_KP_2: return key::Kp2;
+    case SDL_SCANCODE_KP_3: return key::Kp3;
+    case SDL_SCANCODE_KP_4: return key::Kp4;
+    case SDL_SCANCODE_KP_5: return key::Kp5;
+    case SDL_SCANCODE_KP_6: return key::Kp6;
+    case SDL_SCANCODE_KP_7: return key::Kp7;
+    case SDL_SCANCODE_KP_8: return key::Kp8;
+    case SDL_SCANCODE_KP_9: return key::Kp9;
+    case SDL_SCANCODE_KP_0: return key::Kp0;
+    case SDL_SCANCODE_KP_PERIOD: return key::KpDot;
+    case SDL_SCANCODE_LCTRL: return key::LCtrl;
+    case SDL_SCANCODE_LSHIFT: return key::LShift;
+    case SDL_SCANCODE_LALT: return key::LAlt;
+    case SDL_SCANCODE_RCTRL: return key::RCtrl;
+    case SDL_SCANCODE_RSHIFT: return key::RShift;
+    case SDL_SCANCODE_RALT: return key::RAlt;
+    default: return 0;
+  }
+}
+
+PixelRect LetterboxRect(int outW, int outH, int dw, int dh) {
+  PixelRect r;
+  if (outW <= 0 || outH <= 0 || dw <= 0 || dh <= 0) return r;
+  // Width-bound when outW / outH < dw / dh.
+  if (int64_t(outW) * dh <= int64_t(outH) * dw) {
+    r.w = outW;
+    r.h = int(int64_t(outW) * dh / dw);
+  } else {
+    r.h = outH;
+    r.w = int(int64_t(outH) * dw / dh);
+  }
+  r.x = (outW - r.w) / 2;
+  r.y = (outH - r.h) / 2;
+  return r;
+}
+
+void ScreenPointOf(int winX, int winY, int winW, int winH, int outW, int outH, const PixelRect& pic,
+                   int screenW, int screenH, int& sx, int& sy, bool* inside) {
+  const double px = winW > 0 ? (winX + 0.5) * outW / winW : 0;
+  const double py = winH > 0 ? (winY + 0.5) * outH / winH : 0;
+  const bool in = pic.w > 0 && pic.h > 0 && px >= pic.x && px < pic.x + pic.w && py >= pic.y &&
+                  py < pic.y + pic.h;
+  if (inside) *inside = in;
+  const double fx = pic.w > 0 ? (px - pic.x) * screenW / pic.w : 0;
+  const double fy = pic.h > 0 ? (py - pic.y) * screenH / pic.h : 0;
+  sx = std::clamp(int(std::floor(fx)), 0, std::max(0, screenW - 1));
+  sy = std::clamp(int(std::floor(fy)), 0, std::max(0, screenH - 1));
+}
+
+namespace {
+
+// The speaker's square wave, read by SDL's audio thread.
+struct ToneState {
+  std::atomic<double> hz{0};
+  double phase = 0;
+  int rate = 48000;
+};
+ToneState g_tone;
+
+void AudioCallback(void* userdata, Uint8* stream, int len) {
+  auto* t = static_cast<ToneState*>(userdata);
+  float* out = reinterpret_cast<float*>(stream);
+  const int n = len / int(sizeof(float));
+  const double hz = t->hz.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) {
+    if (hz <= 0 || hz > t->rate / 2) {
+      out[i] = 0;
+      continue;
+    }
+    t->phase += hz / t->rate;
+    t->phase -= std::floor(t->phase);
+    out[i] = t->phase < 0.5 ? 0.15f : -0.15f;
+  }
+}
+
+double Seconds(Uint64 ticks) { return double(ticks) / double(SDL_GetPerformanceFrequency()); }
+
+}  // namespace
+
+SdlHost::SdlHost(const WindowOptions& options) : options_(options) {}
+
+SdlHost::~SdlHost() {
+  if (MachineExists()) {
+    if (auto* sp = TheMachine().Find<Speaker>()) sp->SetOutput(nullptr);
+  }
+  if (audio_) SDL_CloseAudioDevice(audio_);
+  if (scaled_) SDL_DestroyTexture(scaled_);
+  if (screen_) SDL_DestroyTexture(screen_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+bool SdlHost::Open(std::string* why) {
+  ScreenFrame f = CurrentScreenFrame();
+  if (!f.width) f = {640, 480, 640, 480};
+  // The largest whole multiple of the display size that fits the desktop comfortably.
+  int scale = 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+    while (f.displayWidth * (scale + 1) <= usable.w * 9 / 10 &&
+           f.displayHeight * (scale + 1) <= usable.h * 9 / 10)
+      ++scale;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow("Pane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             f.displayWidth * scale, f.displayHeight * scale, flags);
+  if (!window_) {
+    if (why) *why = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    if (why) *why = SDL_GetError();
+    return false;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    bool rgb = false, argb = false;
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      rgb |= info.texture_formats[i] == SDL_PIXELFORMAT_RGB888;
+      argb |= info.texture_formats[i] == SDL_PIXELFORMAT_ARGB8888;
+    }
+    // Both keep a pixel as 0x??RRGGBB in a 32-bit word, as the machine renders it.
+    format_ = rgb || !argb ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+  }
+  targets_ = SDL_RenderTargetSupported(renderer_);
+  SDL_DisplayMode mode;
+  if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
+    frameSeconds_ = 1.0 / mode.refresh_rate;
+  StartAudio();
+  return true;
+}
+
+// The speaker's output; the audio device is opened at the first tone, so a program that never
+// beeps never touches the sound system.
+void SdlHost::StartAudio() {
+  if (!MachineExists()) return;
+  Speaker* sp = TheMachine().Find<Speaker>();
+  if (!sp) return;
+  sp->SetOutput([this](double hz) {
+    if (hz > 0 && !audio_ && !audioFailed_) OpenAudio();
+    g_tone.hz.store(hz, std::memory_order_relaxed);
+  });
+}
+
+void SdlHost::OpenAudio() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    audioFailed_ = true;
+    return;
+  }
+  SDL_AudioSpec want{}, have{};
+  want.freq = 48000;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = AudioCallback;
+  want.userdata = &g_tone;
+  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!audio_) {
+    audioFailed_ = true;
+    return;
+  }
+  g_tone.rate = have.freq > 0 ? have.freq : 48000;
+  SDL_PauseAudioDevice(audio_, 0);
+}
+
+bool SdlHost::Draw() {
+  int ow = 0, oh = 0;
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const ScreenFrame f = CurrentScreenFrame();
+  picture_ = LetterboxRect(ow, oh, f.displayWidth, f.displayHeight);
+  if (!f.width || !picture_.w) {
+    SDL_RenderPresent(renderer_);
+    return true;
+  }
+  if (!screen_ || texW_ != f.width || texH_ != f.height) {
+    if (screen_) SDL_DestroyTexture(screen_);
+    screen_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+    if (!screen_) return false;
+    SDL_SetTextureBlendMode(screen_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+    texW_ = f.width;
+    texH_ = f.height;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(screen_, nullptr, &pixels, &pitch) != 0) return false;
+  RenderScreen(static_cast<uint32_t*>(pixels), std::size_t(pitch) / 4);
+  SDL_UnlockTexture(screen_);
+
+  const SDL_Rect dst{picture_.x, picture_.y, picture_.w, picture_.h};
+  const int kx = std::max(1, picture_.w / f.width), ky = std::max(1, picture_.h / f.height);
+  const bool exact = kx * f.width == picture_.w && ky * f.height == picture_.h;
+  if (options_.nearest || !targets_ || exact) {
+    SDL_RenderCopy(renderer_, screen_, nullptr, &dst);
+  } else {
+    // Whole-number nearest enlargement first, then one smooth step to the picture's size.
+    const int sw = f.width * kx, sh = f.height * ky;
+    if (!scaled_ || scaledW_ != sw || scaledH_ != sh) {
+      if (scaled_) SDL_DestroyTexture(scaled_);
+      scaled_ = SDL_CreateTexture(renderer_, format_, SDL_TEXTUREACCESS_TARGET, sw, sh);
+      scaledW_ = sw;
+      scaledH_ = sh;
+      if (scaled_) {
+        SDL_SetTextureBlendMode(scaled_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+      }
+    }
+    if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+      SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
+    } else {
+      SDL_RenderCopy(renderer_, screen_, nullptr, &dst);
+    }
+  }
+  SDL_RenderPresent(renderer_);
+  return true;
+}
+
+bool SdlHost::Present(bool force) {
+  if (!renderer_) return false;
+  const uint64_t v = ScreenVersion();
+  if (!force && !mustRedraw_ && v == shownVersion_) return false;
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (!force && lastPresent_ && Seconds(now - lastPresent_) < frameSeconds_) return false;
+  if (!Draw()) return false;
+  shownVersion_ = v;
+  mustRedraw_ = false;
+  lastPresent_ = now;
+  ++presents_;
+  return true;
+}
+
+void SdlHost::ToggleFullscreen() {
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  mustRedraw_ = true;
+}
+
+void SdlHost::MouseAt(int x, int y) {
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const ScreenFrame f = CurrentScreenFrame();
+  if (!f.width) return;
+  const PixelRect pic = LetterboxRect(ow, oh, f.displayWidth, f.displayHeight);
+  int sx = 0, sy = 0;
+  bool inside = false;
+  ScreenPointOf(x, y, ww, wh, ow, oh, pic, f.width, f.height, sx, sy, &inside);
+  if (inside != pointerHidden_) {
+    SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
+    pointerHidden_ = inside;
+  }
+  TheMouseHardware().Move(sx, sy);
+}
+
+void SdlHost::Handle(const SDL_Event& e) {
+  auto* kb = MachineExists() ? TheMachine().Find<KeyboardController>() : nullptr;
+  switch (e.type) {
+    case SDL_QUIT:
+      closing_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          closing_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          focused_ = true;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // Keys let go of while another window has the keyboard would stay down for ever.
+          focused_ = false;
+          if (kb) kb->ReleaseAll();
+          down_.clear();
+          if (MachineExists()) TheMouseHardware().SetButtons(0);
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          if (pointerHidden_) SDL_ShowCursor(SDL_ENABLE);
+          pointerHidden_ = false;
+          break;
+        default:
+          mustRedraw_ = true;  // exposed, resized, moved to another display
+          break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      mustRedraw_ = true;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (e.key.repeat) break;  // the keyboard makes its own repeats
+      if (e.key.keysym.scancode == SDL_SCANCODE_F11) {
+        if (e.type == SDL_KEYDOWN) ToggleFullscreen();
+        break;
+      }
+      const KeyId k = KeyOfScancode(e.key.keysym.scancode);
+      if (!k || !kb) break;
+      if (e.type == SDL_KEYDOWN) {
+        kb->Press(k);
+        down_.push_back(k);
+      } else {
+        kb->Release(k);
+        down_.erase(std::remove(down_.begin(), down_.end(), k), down_.end());
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      if (focused_ && MachineExists()) MouseAt(e.motion.x, e.motion.y);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      if (!MachineExists()) break;
+      const uint8_t b = e.button.button == SDL_BUTTON_LEFT    ? kMouseLeft
+                        : e.button.button == SDL_BUTTON_RIGHT  ? kMouseRight
+                        : e.button.button == SDL_BUTTON_MIDDLE ? kMouseMiddle
+                                                               : 0;
+      if (!b) break;
+      MouseAt(e.button.x, e.button.y);
+      if (e.type == SDL_MOUSEBUTTONDOWN) TheMouseHardware().Press(b);
+      else TheMouseHardware().Release(b);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlHost::Idle(double seconds) {
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
+  for (;;) {
+    Present();
+    const Uint64 now = SDL_GetPerformanceCounter();
+    double left = now < end ? Seconds(end - now) : 0;
+    const bool frameWaits = mustRedraw_ || ScreenVersion() != shownVersion_;
+    if (frameWaits && lastPresent_) {
+      const double untilFrame = frameSeconds_ - Seconds(now - lastPresent_);
+      left = std::min(left, std::max(untilFrame, 0.0));
+    }
+    SDL_Event e;
+    const int ms = left <= 0 ? 0 : int(std::ceil(left * 1000));
+    if (SDL_WaitEventTimeout(&e, ms)) {
+      Handle(e);
+      while (SDL_PollEvent(&e)) Handle(e);
+      break;
+    }
+    if (SDL_GetPerformanceCounter() >= end) break;
+  }
+  // The first close ends the program; its exit procedures may still wait here for input.
+  if (closing_ && !halted_) {
+    halted_ = true;
+    Present(true);
+    Halt(0);
+  }
+}
+
+int RunInWindow(const MachineConfig& config, const WindowOptions& options,
+                const std::function<void()>& program, std::string* why) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = SDL_GetError();
+    return kNoDisplay;
+  }
+  // Without a display SDL falls back to drivers that show nothing; those count only when
+  // asked for by name (SDL_VIDEODRIVER, as the tests do).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    if (why) *why = "no X11 or Wayland display found";
+    SDL_Quit();
+    return kNoDisplay;
+  }
+  MachineConfig c = config;
+  c.clock = ClockMode::Real;
+  int status = kNoDisplay;
+  {
+    Machine machine(c);
+    InstallTextModeFonts();
+    SdlHost host(options);
+    if (host.Open(why)) {
+      host.Present(true);
+      machine.SetHost(&host);
+      status = machine.Run(program);
+      machine.SetHost(nullptr);
+    }
+  }
+  SDL_Quit();
+  return status;
+}
+
+}  // namespace pane

@@ -1,0 +1,87 @@
+// The SDL2 window: the machine's screen in its real colours at 4:3, sharp pixels (nearest
+// neighbour by whole numbers, then one smooth step to the window; plain nearest on request),
+// letterboxed in black, resizable, F11 for full screen. Host keys become set-1 scan codes of
+// the keyboard controller by their physical position (US layout); the host mouse moves the
+// machine's mouse in screen pixels; the speaker sounds through SDL audio. Idle waits block in
+// SDL until input arrives or the next timer tick is due; the screen is presented only when it
+// changed, at most at the display's rate. Closing the window ends the program through its
+// exit procedures.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/HostMain.h"
+#include "platform/Keyboard.h"
+
+namespace pane {
+
+// The PC key at a physical key position; 0 for positions a PC/AT keyboard does not have.
+KeyId KeyOfScancode(SDL_Scancode sc);
+
+struct PixelRect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+// The largest rectangle of aspect displayWidth : displayHeight centred in the output.
+PixelRect LetterboxRect(int outW, int outH, int displayWidth, int displayHeight);
+// The screen pixel under a window position: window coordinates are scaled to the output's
+// pixels (high-DPI), taken relative to the letterboxed picture and clamped to the screen.
+// *inside tells whether the position lies on the picture.
+void ScreenPointOf(int winX, int winY, int winW, int winH, int outW, int outH, const PixelRect& pic,
+                   int screenW, int screenH, int& sx, int& sy, bool* inside = nullptr);
+
+class SdlHost : public HostLink {
+ public:
+  explicit SdlHost(const WindowOptions& options);
+  ~SdlHost() override;
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  // Makes the window and renderer (SDL video must be initialised); false with SDL's reason.
+  bool Open(std::string* why);
+  void Idle(double seconds) override;
+
+  // Handles one SDL event (input to the machine, window changes, close).
+  void Handle(const SDL_Event& e);
+  // Draws and presents the screen when it changed (or force), no oftener than the display
+  // rate; true when it presented.
+  bool Present(bool force = false);
+  uint64_t presents() const { return presents_; }
+  SDL_Window* window() const { return window_; }
+  PixelRect picture() const { return picture_; }
+
+ private:
+  bool Draw();
+  void ToggleFullscreen();
+  void MouseAt(int x, int y);
+  void StartAudio();
+  void OpenAudio();
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* screen_ = nullptr;  // the machine's pixels, streaming
+  SDL_Texture* scaled_ = nullptr;  // the whole-number enlargement (render target)
+  Uint32 format_ = SDL_PIXELFORMAT_RGB888;
+  int texW_ = 0, texH_ = 0, scaledW_ = 0, scaledH_ = 0;
+  bool targets_ = false;
+  PixelRect picture_;
+  uint64_t shownVersion_ = 0;
+  bool mustRedraw_ = true;
+  double frameSeconds_ = 1.0 / 60;
+  Uint64 lastPresent_ = 0;
+  uint64_t presents_ = 0;
+  bool focused_ = true;
+  bool closing_ = false;
+  bool halted_ = false;
+  bool pointerHidden_ = false;
+  SDL_AudioDeviceID audio_ = 0;
+  bool audioFailed_ = false;
+  std::vector<KeyId> down_;  // keys this window pressed
+};
+
+}  // namespace pane
