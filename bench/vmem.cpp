@@ -1,0 +1,181 @@
+// Virtual memory speed, as ratios against baselines measured in the same run:
+//  - a full-screen image (153,606 bytes) paged out and back in through the extended memory,
+//    expanded memory and disk stores, against memcpy of the same bytes out and back;
+//  - VPGetMem/VPFreeMem churn, against the standard heap's GetMem/FreeMem of the same sizes;
+//  - VMPageOut with 10, 100 and 1,000 live blocks: one block rotated out and back in, and
+//    every block paged out and back (per block).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "diag/Errorlog.h"
+#include "platform/Machine.h"
+#include "platform/Runtime.h"
+#include "vmem/VirtMem.h"
+#include "vmem/vmdrive.h"
+#include "vmem/vmvirt.h"
+
+namespace {
+
+using namespace pane;
+
+constexpr int32_t kScreen = 153606;
+
+enum Store { kXms, kEms, kDisk };
+
+MachineConfig ConfigFor(Store s) {
+  MachineConfig c;
+  c.clock = ClockMode::Virtual;
+  c.echoConsole = false;
+  c.umbKB = 0;
+  c.xmsKB = s == kXms ? 4096 : 0;
+  c.emsKB = s == kEms ? 4096 : 0;
+  return c;
+}
+
+void Boot() {
+  ErrorlogInit();
+  vmdriveInit();
+  VHeapInit();
+  VirtInit();
+  VirtMemInit();
+}
+
+// Runs body as the program on a fresh machine; a failed run is reported as an error.
+void OnMachine(benchmark::State& state, Store store, const std::function<void()>& body) {
+  Machine m(ConfigFor(store));
+  const int status = m.Run([&] {
+    Boot();
+    body();
+  });
+  if (status != 0) state.SkipWithError("the program ended with an error");
+}
+
+void BM_MemcpyScreen(benchmark::State& state) {
+  std::vector<uint8_t> image(kScreen, 0x5A), saved(kScreen);
+  for (auto _ : state) {
+    std::memcpy(saved.data(), image.data(), kScreen);
+    benchmark::ClobberMemory();
+    std::memcpy(image.data(), saved.data(), kScreen);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kScreen * 2);
+}
+BENCHMARK(BM_MemcpyScreen);
+
+void BM_PageScreenOutAndIn(benchmark::State& state) {
+  const Store store = Store(state.range(0));
+  OnMachine(state, store, [&] {
+    VirtualHeapSize = 196608;  // room for one full-screen block
+    VirtualPtr vp;
+    VPGetMem(vp, kScreen);
+    std::memset(vp->MemoryPtr, 0x5A, kScreen);
+    for (auto _ : state) {
+      VMPageOut(VMMaxavail() + 2);  // out to the store
+      VPUse(vp);                    // and back in
+      VPUnUse(vp);
+    }
+    if (vp->MemoryPtr[kScreen - 1] != 0x5A) state.SkipWithError("bytes changed");
+  });
+  state.SetBytesProcessed(int64_t(state.iterations()) * kScreen * 2);
+  state.SetLabel(store == kXms ? "xms" : store == kEms ? "ems" : "disk");
+}
+BENCHMARK(BM_PageScreenOutAndIn)->Arg(kXms)->Arg(kEms)->Arg(kDisk)->Unit(benchmark::kMicrosecond);
+
+// The sizes of the churn: 64 live blocks of 16 .. 1000 bytes (they fit the Pane heap, so
+// this is the allocators alone), one freed and one made each step.
+std::vector<int32_t> ChurnSizes() {
+  std::mt19937 rng(7);
+  std::vector<int32_t> sizes(1024);
+  for (int32_t& s : sizes) s = 16 + int32_t(rng() % 985);
+  return sizes;
+}
+
+void BM_StandardHeapChurn(benchmark::State& state) {
+  const std::vector<int32_t> sizes = ChurnSizes();
+  OnMachine(state, kXms, [&] {
+    std::vector<std::pair<void*, int32_t>> live(64, {nullptr, 0});
+    std::size_t i = 0;
+    for (auto _ : state) {
+      auto& slot = live[i % live.size()];
+      if (slot.first) FreeMem(slot.first, uint32_t(slot.second));
+      slot.second = sizes[i % sizes.size()];
+      slot.first = GetMem(uint32_t(slot.second));
+      ++i;
+    }
+    for (auto& [p, n] : live)
+      if (p) FreeMem(p, uint32_t(n));
+  });
+}
+BENCHMARK(BM_StandardHeapChurn);
+
+void BM_VPGetFreeChurn(benchmark::State& state) {
+  const std::vector<int32_t> sizes = ChurnSizes();
+  OnMachine(state, kXms, [&] {
+    std::vector<VirtualPtr> live(64, nullptr);
+    std::size_t i = 0;
+    for (auto _ : state) {
+      VirtualPtr& slot = live[i % live.size()];
+      if (slot) VPFreeMem(slot);
+      VPGetMem(slot, sizes[i % sizes.size()]);
+      ++i;
+    }
+    for (VirtualPtr vp : live)
+      if (vp) VPFreeMem(vp);
+  });
+}
+BENCHMARK(BM_VPGetFreeChurn);
+
+// N live blocks of 64 bytes fill the Pane heap (a locked block takes the rest), so that each
+// request pages out the oldest block; bringing it back makes it the newest.
+constexpr int32_t kSmallBlock = 64;
+
+void FillHeap(int n, std::vector<VirtualPtr>& blocks) {
+  VirtualPtr filler;
+  VPGetMem(filler, VMMaxavail() - n * kSmallBlock - 2);
+  filler->MemoryLock = true;
+  blocks.resize(std::size_t(n));
+  for (VirtualPtr& vp : blocks) VPGetMem(vp, kSmallBlock);
+}
+
+void BM_VMPageOutRotate(benchmark::State& state) {
+  const int n = int(state.range(0));
+  OnMachine(state, kXms, [&] {
+    std::vector<VirtualPtr> blocks;
+    FillHeap(n, blocks);
+    std::size_t oldest = 0;
+    for (auto _ : state) {
+      VMPageOut(kSmallBlock);  // takes the oldest resident block
+      VPUse(blocks[oldest]);   // it comes back as the newest
+      VPUnUse(blocks[oldest]);
+      oldest = (oldest + 1) % blocks.size();
+    }
+  });
+}
+BENCHMARK(BM_VMPageOutRotate)->Arg(10)->Arg(100)->Arg(1000);
+
+void BM_VMPageOutEverything(benchmark::State& state) {
+  const int n = int(state.range(0));
+  OnMachine(state, kXms, [&] {
+    std::vector<VirtualPtr> blocks;
+    FillHeap(n, blocks);
+    for (auto _ : state) {
+      VMPageOut(268435455);
+      state.PauseTiming();
+      for (VirtualPtr vp : blocks) {
+        VPUse(vp);
+        VPUnUse(vp);
+      }
+      state.ResumeTiming();
+    }
+  });
+  state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_VMPageOutEverything)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
