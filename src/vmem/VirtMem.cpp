@@ -205,7 +205,8 @@ void PageOutVP(VirtualPtr r) {
 }
 
 // Brings a paged-out block back, possibly at another address. When the store cannot give
-// the bytes back the block stays paged out and keeps its store copy.
+// the bytes back (its error procedure chose to go on), the caller cannot either: the
+// program ends with the store's status, the block's store copy left as it was.
 void PageInVP(VirtualPtr r) {
   if (!r->MemoryPageOut) return;
   FarPtr at;
@@ -215,7 +216,7 @@ void PageInVP(VirtualPtr r) {
                        : MoveFromVirtual(at, r->MemoryPagePtr, r->MemorySize);
   if (!ok) {
     TFreeMem(at, r->MemorySize);
-    return;
+    abortpgm(VMMStatus != 0 ? VMMStatus : VMM_HEAP_CHECKSUM);
   }
   if (r->MemoryInUse && VPPagedInUse > 0) --VPPagedInUse;
   if (!huge) {

@@ -161,6 +161,27 @@ TEST_F(StoreTest, DamagedHeaderInTheStoreAborts) {
   ExpectAbort(status, 10000);
 }
 
+TEST_F(StoreTest, PageInWithoutItsBytesEndsTheProgram) {
+  // The store's error procedure gives up instead of aborting: the block cannot come back,
+  // and the program ends rather than hand out a block without its bytes.
+  const int status = RunVm([] {
+    g_calls.clear();
+    SetVirtualErrorProc(Record);
+    VirtualHeapSize = 32768;
+    VirtualPtr vp;
+    VPGetMem(vp, 1000);
+    EXPECT_TRUE(VMPageOut(VMMaxavail() + 2));
+    ASSERT_TRUE(vp->MemoryPageOut);
+    const FarPtr buf = FarOf(GetMem(16));
+    Mem().WriteB(buf.Linear(), 0x99);
+    VDRVSeek(VirtualXMSHeap->HeapFile, (vp->MemoryPagePtr & 0x3FFFFFFF) + 4);
+    VDRVBlockWrite(VirtualXMSHeap->HeapFile, buf, 1);
+    VPUse(vp);
+  });
+  EXPECT_EQ(g_calls, std::vector<int32_t>{10000});
+  ExpectAbort(status, 10000);
+}
+
 TEST_F(StoreTest, ReadsMayEndInTheRoundingButNotBeyond) {
   int32_t addr = 0;
   const int status = RunVm([&] {
