@@ -9,6 +9,19 @@ namespace {
 
 constexpr uint16_t kModeMask = 0x18;  // the write mode bits of RmwBits and a put mode
 
+// Eight bytes of a row as one number, the first byte highest (the leftmost pixels).
+uint64_t Load64BE(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+void Store64BE(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+
 // The bits of byte b that lie left of the surface's right edge.
 uint8_t EdgeMask(const Surface& s, int b) {
   const int left = b * 8;
@@ -80,6 +93,27 @@ bool WriteHeader(std::span<uint8_t> img, int planes, int64_t w, int64_t h, Image
 // Image planes run from the highest bit plane down to plane 0.
 std::size_t PlaneStart(const ImageHeader& hd, int planes, int p) {
   return 6 + std::size_t(planes - 1 - p) * hd.planeBytes;
+}
+
+// Copies n bytes in pieces of 2 KB: single large copies between buffers whose addresses differ
+// by a few bytes past a 4 KB multiple (an image's 6-byte header against video memory) run
+// several times slower than copies of this size.
+void CopyBytes(uint8_t* dst, const uint8_t* src, std::size_t n) {
+  constexpr std::size_t kPiece = 2048;
+  while (n) {
+    const std::size_t k = std::min(n, kPiece);
+    std::memcpy(dst, src, k);
+    dst += k;
+    src += k;
+    n -= k;
+  }
+}
+
+// True when the image's rows are whole rows of a linear page lying inside the screen, so a
+// plane of the image is one run of video memory.
+bool WholeRows(const Surface& s, int x, const ImageHeader& hd, int y) {
+  return x == 0 && s.interleave == 1 && hd.bpr == s.bpl && hd.w == uint32_t(s.width) &&
+         uint32_t(s.width) == s.bpl * 8 && y + int64_t(hd.h) <= s.height;
 }
 
 uint32_t PageOffset(const DriverFamily& f, VideoInfoPtr mode, uint16_t page, bool& ok) {
@@ -291,7 +325,10 @@ void GetBits(const uint8_t* row, int rowBits, int bx, int w, uint8_t* out) {
   if (s == 0) {
     std::memcpy(out, src, std::size_t(na));
   } else {
-    for (int i = 0; i < na; ++i) {
+    int i = 0;
+    for (; i + 8 <= na && b0 + i + 9 <= rowBytes; i += 8)
+      Store64BE(out + i, (Load64BE(src + i) << s) | (src[i + 8] >> (8 - s)));
+    for (; i < na; ++i) {
       const uint8_t hi = uint8_t(src[i] << s);
       const uint8_t lo = b0 + i + 1 < rowBytes ? uint8_t(src[i + 1] >> (8 - s)) : 0;
       out[i] = uint8_t(hi | lo);
@@ -300,6 +337,46 @@ void GetBits(const uint8_t* row, int rowBits, int bx, int w, uint8_t* out) {
   if (avail & 7) out[na - 1] &= uint8_t(0xFF << (8 - (avail & 7)));
   if (na < n) std::memset(out + na, 0, std::size_t(n - na));
 }
+
+namespace {
+
+// Writes the bytes b0..last of a row from the left-aligned bits shifted right by s.
+// Writes the bytes b0..last of a row from the left-aligned bits shifted right by s, eight
+// bytes at a time between the ends.
+template <class Op>
+void PutShifted(uint8_t* row, int b0, int last, const uint8_t* in, int nIn, int s,
+                uint8_t firstMask, uint8_t lastMask, uint8_t flip, Op op) {
+  auto value = [&](int j) {
+    if (s == 0) return uint8_t(in[j] ^ flip);
+    const uint8_t cur = j < nIn ? uint8_t(in[j] >> s) : 0;
+    const uint8_t prev = j >= 1 ? uint8_t(in[j - 1] << (8 - s)) : 0;
+    return uint8_t((cur | prev) ^ flip);
+  };
+  if (b0 == last) {
+    row[b0] = op(row[b0], value(0), uint8_t(firstMask & lastMask));
+    return;
+  }
+  row[b0] = op(row[b0], value(0), firstMask);
+  // The bytes between the ends take whole source bytes: j stays below nIn there.
+  int k = b0 + 1, j = 1;
+  const uint64_t flip64 = flip ? ~uint64_t(0) : 0;
+  const uint64_t all = ~uint64_t(0);
+  if (s == 0) {
+    for (; k + 8 <= last && j + 8 <= nIn; k += 8, j += 8)
+      Store64BE(row + k, op(Load64BE(row + k), Load64BE(in + j) ^ flip64, all));
+    for (; k < last; ++k, ++j) row[k] = op(row[k], uint8_t(in[j] ^ flip), uint8_t(0xFF));
+  } else {
+    for (; k + 8 <= last && j + 8 <= nIn; k += 8, j += 8) {
+      const uint64_t v = (Load64BE(in + j) >> s) | (uint64_t(in[j - 1]) << (64 - s));
+      Store64BE(row + k, op(Load64BE(row + k), v ^ flip64, all));
+    }
+    for (; k < last; ++k, ++j)
+      row[k] = op(row[k], uint8_t(((in[j] >> s) | (in[j - 1] << (8 - s))) ^ flip), uint8_t(0xFF));
+  }
+  row[last] = op(row[last], value(last - b0), lastMask);
+}
+
+}  // namespace
 
 void PutBits(uint8_t* row, int rowBits, int bx, int w, const uint8_t* in, uint16_t rmw,
              bool inv) {
@@ -312,26 +389,29 @@ void PutBits(uint8_t* row, int rowBits, int bx, int w, const uint8_t* in, uint16
   const uint8_t firstMask = uint8_t(0xFF >> s);
   const uint8_t lastMask = uint8_t(0xFF << (7 - ((bx + w - 1) & 7)));
   const uint8_t flip = inv ? 0xFF : 0x00;
-  if (s == 0 && (rmw & kModeMask) == FGNorm && !inv) {
-    const int full = (last - b0) + (lastMask == 0xFF ? 1 : 0);
-    std::memcpy(row + b0, in, std::size_t(full));
-    if (lastMask != 0xFF) row[last] = Combine(row[last], in[last - b0], lastMask, FGNorm);
-    return;
-  }
-  for (int k = b0; k <= last; ++k) {
-    const int j = k - b0;
-    uint8_t v;
-    if (s == 0) {
-      v = in[j];
-    } else {
-      const uint8_t cur = j < nIn ? uint8_t(in[j] >> s) : 0;
-      const uint8_t prev = j >= 1 ? uint8_t(in[j - 1] << (8 - s)) : 0;
-      v = uint8_t(cur | prev);
-    }
-    uint8_t m = 0xFF;
-    if (k == b0) m &= firstMask;
-    if (k == last) m &= lastMask;
-    row[k] = Combine(row[k], uint8_t(v ^ flip), m, rmw);
+  switch (rmw & kModeMask) {
+    case FGAnd:
+      PutShifted(row, b0, last, in, nIn, s, firstMask, lastMask, flip,
+                 [](auto d, auto v, auto m) { return decltype(d)(d & (v | ~m)); });
+      break;
+    case FGOr:
+      PutShifted(row, b0, last, in, nIn, s, firstMask, lastMask, flip,
+                 [](auto d, auto v, auto m) { return decltype(d)(d | (v & m)); });
+      break;
+    case FGXor:
+      PutShifted(row, b0, last, in, nIn, s, firstMask, lastMask, flip,
+                 [](auto d, auto v, auto m) { return decltype(d)(d ^ (v & m)); });
+      break;
+    default:
+      if (s == 0 && !inv) {
+        const int full = (last - b0) + (lastMask == 0xFF ? 1 : 0);
+        std::memcpy(row + b0, in, std::size_t(full));
+        if (lastMask != 0xFF) row[last] = Combine(row[last], in[last - b0], lastMask, FGNorm);
+        return;
+      }
+      PutShifted(row, b0, last, in, nIn, s, firstMask, lastMask, flip,
+                 [](auto d, auto v, auto m) { return decltype(d)((d & ~m) | (v & m)); });
+      break;
   }
 }
 
@@ -387,8 +467,13 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
   if (!ActiveSurface(f, c.mode, s)) return;
   ImageHeader hd;
   if (!WriteHeader(c.dst, f.planes, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, hd)) return;
+  const bool whole = WholeRows(s, c.x, hd, c.y);
   for (int p = 0; p < f.planes; ++p) {
     uint8_t* out = c.dst.data() + PlaneStart(hd, f.planes, p);
+    if (whole) {
+      CopyBytes(out, s.Row(p, c.y), hd.planeBytes);
+      continue;
+    }
     for (uint32_t r = 0; r < hd.h; ++r, out += hd.bpr) {
       const int y = c.y + int(r);
       if (y < s.height) GetBits(s.Row(p, y), s.width, c.x, int(hd.w), out);
@@ -404,8 +489,13 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
   if (!ReadHeader(c.src, f.planes, hd)) return;
   const uint16_t rmw = c.op & kModeMask;
   const bool inv = (c.op & FGNot) != 0;
+  const bool whole = rmw == FGNorm && !inv && WholeRows(s, c.x, hd, c.y);
   for (int p = 0; p < f.planes; ++p) {
     const uint8_t* in = c.src.data() + PlaneStart(hd, f.planes, p);
+    if (whole) {
+      CopyBytes(s.Row(p, c.y), in, hd.planeBytes);
+      continue;
+    }
     for (uint32_t r = 0; r < hd.h; ++r, in += hd.bpr) {
       const int y = c.y + int(r);
       if (y >= s.height) break;
@@ -529,6 +619,13 @@ void RFastBar(const DriverFamily& f, DriverCall& c) {
   uint8_t ink[4];
   s.Colour(c.color, ink);
   const int y1 = std::min(c.y1, s.height - 1);
+  if (c.x == 0 && c.x1 >= s.width - 1 && s.interleave == 1 && uint32_t(s.width) == s.bpl * 8 &&
+      c.y <= y1) {
+    // Whole rows of a linear page: one fill per plane.
+    for (int p = 0; p < s.planes; ++p)
+      std::memset(s.Row(p, c.y), ink[p], std::size_t(y1 - c.y + 1) * s.bpl);
+    return;
+  }
   for (int y = c.y; y <= y1; ++y) RasterSpan(s, y, c.x, c.x1, ink, 0xFF, 0, ink, FGNorm);
 }
 
