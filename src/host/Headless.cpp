@@ -1,7 +1,9 @@
 #include "host/Headless.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "host/Png.h"
 #include "host/TextFonts.h"
@@ -48,7 +50,15 @@ bool InputWaiting() {
   if (auto* mouse = m.Find<MouseHardware>(); mouse && mouse->queued()) return true;
   return false;
 }
-void LetTickPass() { TheMachine().pit().AdvanceVirtual(1); }
+// One timer tick: the virtual clock moves on; the real one is waited for.
+void LetTickPass() {
+  Pit& pit = TheMachine().pit();
+  if (pit.mode() == ClockMode::Virtual) {
+    pit.AdvanceVirtual(1);
+  } else if (const double s = pit.SecondsToNextTick(); s > 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+  }
+}
 }  // namespace
 
 void HeadlessRunner::StartSettle() {
@@ -159,7 +169,6 @@ void HeadlessRunner::Idle(double) {
 
 int RunHeadless(MachineConfig config, std::vector<ScriptStep> steps, const std::string& screenshot,
                 const std::function<void()>& program) {
-  config.clock = ClockMode::Virtual;
   Machine machine(config);
   InstallTextModeFonts();
   HeadlessRunner runner(std::move(steps), screenshot);

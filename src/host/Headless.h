@@ -58,8 +58,8 @@ class HeadlessRunner : public HostLink {
   std::vector<std::string> errors_;
 };
 
-// Runs the program headless on a machine of the given configuration (its clock is made
-// virtual): exit status of the program, 3 when the script ended first ("script ended before
+// Runs the program headless on a machine of the given configuration (the options make its
+// clock virtual unless a real one is asked for; then ticks are waited for): exit status of the program, 3 when the script ended first ("script ended before
 // the program" on standard error).
 int RunHeadless(MachineConfig config, std::vector<ScriptStep> steps, const std::string& screenshot,
                 const std::function<void()>& program);

@@ -44,6 +44,29 @@ bool Button(std::string_view s, uint8_t& b) {
   return true;
 }
 
+// The keyboard's chord for a key name: "Break" is Ctrl+Pause, alone or with other keys.
+std::string ChordOf(std::string_view name) {
+  std::string out;
+  bool ctrl = false, brk = false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t plus = name.find('+', start);
+    const std::string_view part = name.substr(start, plus == std::string_view::npos ? plus : plus - start);
+    const std::string low = Lower(part);
+    ctrl |= low == "ctrl" || low == "lctrl" || low == "rctrl";
+    if (!out.empty()) out += '+';
+    if (low == "break") {
+      brk = true;
+      out += "Pause";
+    } else {
+      out += part;
+    }
+    if (plus == std::string_view::npos) break;
+    start = plus + 1;
+  }
+  return brk && !ctrl ? "Ctrl+" + out : out;
+}
+
 }  // namespace
 
 bool IsKeyChord(std::string_view name) {
@@ -90,7 +113,7 @@ bool ParseScript(std::string_view text, std::vector<ScriptStep>& out, std::strin
       if (cmd == "key" ? !IsKeyChord(w[1]) : !KeyboardController::KeyByName(w[1]))
         return fail("unknown key \"" + std::string(w[1]) + "\"");
       s.kind = cmd == "key" ? K::Key : cmd == "keydown" ? K::KeyDown : K::KeyUp;
-      s.text = std::string(w[1]);
+      s.text = cmd == "key" ? ChordOf(w[1]) : std::string(w[1]);
       steps.push_back(s);
     } else if (cmd == "mouse" || cmd == "click") {
       const bool click = cmd == "click";

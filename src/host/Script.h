@@ -29,7 +29,7 @@ struct ScriptStep {
   enum class Kind { Key, KeyDown, KeyUp, Mouse, Press, Release, Ticks, Idle, Screenshot };
   Kind kind = Kind::Idle;
   int line = 0;         // where it came from (1-based)
-  std::string text;     // key name or chord, screenshot file
+  std::string text;     // key name, chord as the keyboard types it (Break: Ctrl+Pause), file
   int x = 0, y = 0;     // mouse position
   uint8_t button = 0;   // kMouseLeft, kMouseRight, kMouseMiddle
   uint32_t count = 0;   // ticks

@@ -1,0 +1,359 @@
+// The headless runner: script parsing and its errors, the turn-by-turn carrying out of
+// commands on the virtual clock, the end of the script or of the program, screenshots as PNG
+// with their pixel aspect, and the host options of HostMain.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/Headless.h"
+#include "host/HostMain.h"
+#include "host/Png.h"
+#include "host/Script.h"
+#include "host/TextFonts.h"
+#include "platform/Bios.h"
+#include "platform/Cpu.h"
+#include "platform/Keyboard.h"
+#include "platform/Machine.h"
+#include "platform/MouseHardware.h"
+#include "platform/Pit.h"
+#include "platform/Runtime.h"
+#include "platform/Video.h"
+
+namespace pane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string TempPath(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("pane_headless_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  return (dir / name).string();
+}
+
+std::vector<ScriptStep> Parse(const std::string& text) {
+  std::vector<ScriptStep> steps;
+  std::string why;
+  EXPECT_TRUE(ParseScript(text, steps, &why)) << why;
+  return steps;
+}
+
+void SetMode(uint8_t mode) {
+  Registers r;
+  r.ax = mode;
+  Intr(0x10, r);
+}
+
+// A key from the BIOS, waiting for it.
+uint16_t ReadKey() {
+  Registers r;
+  r.ax = 0x0000;
+  Intr(0x16, r);
+  return r.ax;
+}
+
+TEST(ScriptTest, ParsesEveryCommandAndExpandsClicks) {
+  const auto steps = Parse(
+      "# a comment line\n"
+      "key Enter\n"
+      "KEY ctrl+break   # trailing comment\n"
+      "keydown Up\n"
+      "keyup up\n"
+      "\n"
+      "mouse 10 20\n"
+      "press right\n"
+      "release RIGHT\n"
+      "click 3 4 middle\n"
+      "ticks 5\n"
+      "idle\n"
+      "screenshot out.png");
+  using K = ScriptStep::Kind;
+  const std::vector<K> kinds = {K::Key,   K::Key,   K::KeyDown, K::KeyUp,   K::Mouse,
+                                K::Press, K::Release, K::Mouse, K::Press,   K::Release,
+                                K::Ticks, K::Idle,  K::Screenshot};
+  ASSERT_EQ(steps.size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(steps[i].kind, kinds[i]) << i;
+  EXPECT_EQ(steps[1].text, "ctrl+Pause");  // Break is Ctrl+Pause
+  EXPECT_EQ(Parse("key Break\n")[0].text, "Ctrl+Pause");
+  EXPECT_EQ(Parse("key Shift+Break\n")[0].text, "Ctrl+Shift+Pause");
+  EXPECT_EQ(steps[1].line, 3);
+  EXPECT_EQ(steps[4].x, 10);
+  EXPECT_EQ(steps[4].y, 20);
+  EXPECT_EQ(steps[5].button, kMouseRight);
+  EXPECT_EQ(steps[8].button, kMouseMiddle);
+  EXPECT_EQ(steps[8].line, 10);
+  EXPECT_EQ(steps[10].count, 5u);
+  EXPECT_EQ(steps[12].text, "out.png");
+}
+
+TEST(ScriptTest, BadLinesAreReportedWithTheirNumber) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"key Enter\nkey NoSuchKey\n", "line 2: unknown key"},
+      {"key\n", "line 1: key needs one key name"},
+      {"keydown Ctrl+A\n", "line 1: unknown key"},  // a chord is not one key
+      {"\n\nmouse 1\n", "line 3: mouse needs X Y"},
+      {"mouse -1 4\n", "line 1: bad coordinates"},
+      {"click 1 2 sideways\n", "line 1: unknown button"},
+      {"press\n", "line 1: press needs left, right or middle"},
+      {"ticks many\n", "line 1: ticks needs a count"},
+      {"idle now\n", "line 1: idle takes nothing"},
+      {"screenshot\n", "line 1: screenshot needs one file name"},
+      {"# ok\njump 3\n", "line 2: unknown command \"jump\""},
+      {"key Ctrl+\n", "line 1: unknown key"},
+  };
+  for (const auto& c : cases) {
+    std::vector<ScriptStep> steps = {ScriptStep{}};
+    std::string why;
+    EXPECT_FALSE(ParseScript(c.text, steps, &why)) << c.text;
+    EXPECT_EQ(why.rfind(c.error, 0), 0u) << c.text << " gave " << why;
+    EXPECT_EQ(steps.size(), 1u);  // nothing kept
+  }
+}
+
+TEST(ScriptTest, LoadScriptNamesTheFile) {
+  const std::string path = TempPath("bad.txt");
+  std::ofstream(path) << "ticks 1\nwobble\n";
+  std::vector<ScriptStep> steps;
+  std::string why;
+  EXPECT_FALSE(LoadScript(path, steps, &why));
+  EXPECT_EQ(why, path + ": line 2: unknown command \"wobble\"");
+  EXPECT_FALSE(LoadScript(TempPath("missing.txt"), steps, &why));
+  EXPECT_NE(why.find("cannot be read"), std::string::npos);
+}
+
+MachineConfig Quiet() {
+  MachineConfig c;
+  c.echoConsole = false;
+  c.clock = ClockMode::Virtual;
+  return c;
+}
+
+TEST(HeadlessTest, ProgramEndingFirstGivesItsStatus) {
+  const int status = RunHeadless(Quiet(), Parse("ticks 100\n"), "", [] {
+    Delay(200);  // waits on time: the runner lets ticks pass
+    Halt(7);
+  });
+  EXPECT_EQ(status, 7);
+}
+
+bool g_exitRan = false;
+void MarkExit() { g_exitRan = true; }
+
+TEST(HeadlessTest, ScriptEndingFirstEndsTheProgramThroughItsExitProcedures) {
+  testing::internal::CaptureStderr();
+  const int status = RunHeadless(Quiet(), Parse("ticks 2\n"), "", [] {
+    ExitProc = MarkExit;
+    for (;;) WaitForInterrupt();  // waits for ever
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 3);
+  EXPECT_TRUE(g_exitRan);
+  EXPECT_NE(err.find("script ended before the program"), std::string::npos);
+}
+
+TEST(HeadlessTest, TicksPassOneAtATimeAndIdleSettles) {
+  const std::string shot = TempPath("t.png");
+  uint64_t atShot = 0, last = 0;
+  RunHeadless(Quiet(), Parse("ticks 10\nscreenshot " + shot + "\nidle\n"), "", [&] {
+    for (;;) {
+      WaitForInterrupt();
+      last = TheMachine().pit().RaisedTicks();
+      if (!atShot && fs::exists(shot)) atShot = last;
+    }
+  });
+  // The screenshot came after the ten ticks (the program sees it one turn later).
+  EXPECT_GE(atShot, 10u);
+  EXPECT_LE(atShot, 11u);
+  // `idle`, then the end of the script, each wait for a quiet second.
+  EXPECT_GE(last, 10u + 2 * HeadlessRunner::kQuietTicks - 2);
+  EXPECT_LE(last, 10u + 2 * HeadlessRunner::kQuietTicks + 2);
+}
+
+TEST(HeadlessTest, IdleWaitsWhileTheScreenKeepsChanging) {
+  uint64_t ticksAtShot = 0;
+  const std::string shot = TempPath("anim.png");
+  RunHeadless(Quiet(), Parse("idle\nscreenshot " + shot + "\n"), "", [&] {
+    SetMode(kModeVga640x480);
+    // Draws one more bar every tick for 40 ticks, then waits.
+    const uint64_t start = TheMachine().pit().RaisedTicks();
+    for (;;) {
+      const uint64_t t = TheMachine().pit().RaisedTicks() - start;
+      if (t < 40) VgaPlane(0)[t] = 0xFF;
+      if (!ticksAtShot && fs::exists(shot)) ticksAtShot = t;
+      WaitForInterrupt();
+    }
+  });
+  EXPECT_GE(ticksAtShot, 39u + HeadlessRunner::kQuietTicks);
+  PngImage img;
+  ASSERT_TRUE(ReadPng(shot, img, nullptr));
+  for (int i = 0; i < 40; ++i) EXPECT_NE(img.pixels[std::size_t(i) * 8], 0u) << i;
+}
+
+TEST(HeadlessTest, KeysReachTheProgramThroughTheKeyboard) {
+  std::vector<uint16_t> keys;
+  bool breakSeen = false;
+  const int status = RunHeadless(Quiet(), Parse("key A\nkey Shift+B\nkey Enter\nkey Ctrl+Break\nidle\n"), "", [&] {
+    for (int i = 0; i < 3; ++i) keys.push_back(ReadKey());
+    while (!(PeekB(bda::kSeg, bda::kBreak) & 0x80)) WaitForInterrupt();
+    breakSeen = true;
+    Halt(0);
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0], 0x1E61);  // 'a'
+  EXPECT_EQ(keys[1], 0x3042);  // 'B'
+  EXPECT_EQ(keys[2], 0x1C0D);
+  EXPECT_TRUE(breakSeen);
+}
+
+TEST(HeadlessTest, MouseCommandsAreClampedToTheScreen) {
+  std::vector<MouseSample> seen;
+  MachineConfig c = Quiet();
+  c.mouse = MousePresence::NoDriver;  // the program reads the mouse hardware itself
+  RunHeadless(c, Parse("mouse 5000 7\nclick 3 4 right\nmouse 10 10000\n"), "", [&] {
+    SetMode(kModeEga640x350);
+    TheMouseHardware().EnableInterrupt(true);
+    for (;;) {
+      WaitForInterrupt();
+      MouseSample s;
+      while (TheMouseHardware().Next(s)) seen.push_back(s);
+    }
+  });
+  ASSERT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen[0].x, 639);
+  EXPECT_EQ(seen[0].y, 7);
+  EXPECT_EQ(seen[1].x, 3);  // the click: move, press, release
+  EXPECT_EQ(seen[2].buttons, kMouseRight);
+  EXPECT_EQ(seen[3].buttons, 0);
+  EXPECT_EQ(seen[4].y, 349);
+}
+
+TEST(HeadlessTest, ScreenshotsCarryTheModesPixelsAndAspect) {
+  const std::string ega = TempPath("ega.png"), vga = TempPath("vga.png"), end = TempPath("end.png");
+  RunHeadless(Quiet(), Parse("screenshot " + ega + "\nticks 1\nscreenshot " + vga + "\n"), end, [] {
+    SetMode(kModeEga640x350);
+    VgaPlane(2)[0] = 0x80;  // pixel (0, 0): red
+    for (;;) {
+      WaitForInterrupt();
+      if (fs::exists(TempPath("ega.png")) && CurrentVideoMode().mode != kModeVga640x480) {
+        SetMode(kModeVga640x480);
+        VgaPlane(1)[80] = 0x01;  // pixel (7, 1): green
+      }
+    }
+  });
+  PngImage a, b, c;
+  ASSERT_TRUE(ReadPng(ega, a, nullptr));
+  EXPECT_EQ(a.width, 640);
+  EXPECT_EQ(a.height, 350);
+  EXPECT_EQ(a.ppuX, 48u);  // a pixel is 48/35 as tall as it is wide
+  EXPECT_EQ(a.ppuY, 35u);
+  EXPECT_EQ(a.pixels[0], 0xAA0000u);
+  EXPECT_EQ(a.pixels[1], 0u);
+  ASSERT_TRUE(ReadPng(vga, b, nullptr));
+  EXPECT_EQ(b.height, 480);
+  EXPECT_EQ(b.ppuX, b.ppuY);
+  EXPECT_EQ(b.pixels[640 + 7], 0x00AA00u);
+  ASSERT_TRUE(ReadPng(end, c, nullptr));  // the final one, taken before the program ended
+  EXPECT_EQ(c.pixels, b.pixels);
+}
+
+TEST(HeadlessTest, AFailedScreenshotIsReportedAndTheRunGoesOn) {
+  testing::internal::CaptureStderr();
+  const int status = RunHeadless(Quiet(), Parse("screenshot /nonexistent/dir/x.png\nticks 3\n"), "", [] {
+    Delay(100);
+    Halt(5);
+  });
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 5);
+  EXPECT_NE(err.find("/nonexistent/dir/x.png"), std::string::npos);
+  EXPECT_FALSE(fs::exists("/nonexistent/dir/x.png.tmp"));
+}
+
+TEST(HeadlessTest, TextScreenShowsInTheProgramsFont) {
+  const std::string shot = TempPath("text.png");
+  RunHeadless(Quiet(), Parse("screenshot " + shot + "\n"), "", [] {
+    PokeW(0xB800, 0, 0x0741);           // 'A'
+    PokeW(0xB800, 160, 0x07B3);         // a vertical box line below it
+    PokeW(0xB800, 320, 0x07B3);
+    for (;;) WaitForInterrupt();
+  });
+  PngImage img;
+  ASSERT_TRUE(ReadPng(shot, img, nullptr));
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 400);
+  EXPECT_EQ(img.ppuY * 640 * 480, img.ppuX * 640 * 400);  // shown at 640x480
+  int lit = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) lit += img.pixels[std::size_t(y) * 640 + x] != 0;
+  EXPECT_GT(lit, 15);  // the letter is drawn
+  EXPECT_LT(lit, 80);
+  // The box line runs through both cells without a gap.
+  int column = -1;
+  for (int x = 0; x < 8; ++x)
+    if (img.pixels[std::size_t(24) * 640 + x]) column = x;
+  ASSERT_GE(column, 0);
+  for (int y = 16; y < 48; ++y) EXPECT_NE(img.pixels[std::size_t(y) * 640 + column], 0u) << y;
+}
+
+TEST(PngTest, RoundTripAndNoBrokenFileOnFailure) {
+  std::vector<uint32_t> px(6 * 4);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = uint32_t(i * 0x0A0B0C);
+  const std::string path = TempPath("rt.png");
+  std::string why;
+  // Pitch 6, width 5: the sixth column is not written.
+  ASSERT_TRUE(WritePng(path, px.data(), 5, 4, 6, 720, 540, &why)) << why;
+  PngImage img;
+  ASSERT_TRUE(ReadPng(path, img, &why)) << why;
+  ASSERT_EQ(img.width, 5);
+  ASSERT_EQ(img.height, 4);
+  EXPECT_EQ(img.pixels[5], px[6] & 0xFFFFFF);
+  EXPECT_EQ(img.pixels[19], px[22] & 0xFFFFFF);
+  // 5x4 shown at 720x540: a pixel is (720 / 5) : (540 / 4) = ppuY : ppuX.
+  EXPECT_EQ(img.ppuY * 5 * 540, img.ppuX * 720 * 4);
+  EXPECT_FALSE(WritePng(TempPath("nodir/x.png"), px.data(), 5, 4, 5, 5, 4, &why));
+  EXPECT_FALSE(WritePng(path, px.data(), 0, 4, 5, 5, 4, &why));
+  std::ofstream(TempPath("junk.png")) << "not a png";
+  EXPECT_FALSE(ReadPng(TempPath("junk.png"), img, &why));
+  EXPECT_NE(why.find("not a PNG"), std::string::npos);
+}
+
+int g_ran = 0;
+int Main(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  static std::string name = "prog";
+  argv.push_back(name.data());
+  for (auto& a : args) argv.push_back(a.data());
+  return HostMainWith(int(argv.size()), argv.data(), [] {
+    ++g_ran;
+    Halt(4);
+  }, nullptr);
+}
+
+TEST(HostMainTest, OptionsScriptsAndStatuses) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Main({"--bogus"}), 2);
+  const std::string bad = TempPath("bad_script.txt");
+  std::ofstream(bad) << "ticks 1\nkey Potato\n";
+  EXPECT_EQ(Main({"--headless", "--script=" + bad}), 2);
+  EXPECT_EQ(Main({"--script=" + bad}), 2);
+  EXPECT_EQ(g_ran, 0);  // nothing ran for any of them
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("unknown option \"--bogus\""), std::string::npos);
+  EXPECT_NE(err.find("line 2: unknown key \"Potato\""), std::string::npos);
+  EXPECT_EQ(Main({"--headless", "--adapter=herc,vga", "--svga"}), 4);
+  EXPECT_EQ(g_ran, 1);
+  // No window host and no --headless: said plainly.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Main({}), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("--headless"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pane
