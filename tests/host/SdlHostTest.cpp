@@ -1,0 +1,229 @@
+// The SDL window host, on SDL's dummy video driver: host keys to set-1 scan codes (grey keys,
+// Pause and Break), focus loss releasing keys, the letterbox and the mapping of window
+// positions to screen pixels, presenting only on change, and closing the window ending the
+// program through its exit procedures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "host/sdl/SdlHost.h"
+#include "platform/Cpu.h"
+#include "platform/Keyboard.h"
+#include "platform/MouseHardware.h"
+#include "platform/Runtime.h"
+#include "platform/Video.h"
+#include "support/MachineFixture.h"
+
+namespace pane {
+namespace {
+
+using testing::MachineTest;
+
+TEST(SdlKeysTest, ScancodesGiveThePcKeys) {
+  const struct {
+    SDL_Scancode sc;
+    KeyId key;
+  } cases[] = {
+      {SDL_SCANCODE_A, 0x1E},          {SDL_SCANCODE_Z, 0x2C},          {SDL_SCANCODE_1, 0x02},
+      {SDL_SCANCODE_0, 0x0B},          {SDL_SCANCODE_RETURN, 0x1C},     {SDL_SCANCODE_ESCAPE, 0x01},
+      {SDL_SCANCODE_F10, 0x44},        {SDL_SCANCODE_F12, 0x58},        {SDL_SCANCODE_KP_5, 0x4C},
+      {SDL_SCANCODE_KP_MULTIPLY, 0x37}, {SDL_SCANCODE_KP_ENTER, 0xE01C}, {SDL_SCANCODE_KP_DIVIDE, 0xE035},
+      {SDL_SCANCODE_RCTRL, 0xE01D},    {SDL_SCANCODE_RALT, 0xE038},     {SDL_SCANCODE_INSERT, 0xE052},
+      {SDL_SCANCODE_PAGEDOWN, 0xE051}, {SDL_SCANCODE_UP, 0xE048},       {SDL_SCANCODE_LEFT, 0xE04B},
+      {SDL_SCANCODE_PAUSE, 0xE145},    {SDL_SCANCODE_GRAVE, 0x29},      {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+      {SDL_SCANCODE_LGUI, 0},          {SDL_SCANCODE_APPLICATION, 0},   {SDL_SCANCODE_F13, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyOfScancode(c.sc), c.key) << SDL_GetScancodeName(c.sc);
+}
+
+class SdlKeyBytesTest : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    // A keyboard handler of our own that keeps every byte the controller sends.
+    SetIntVec(0x09, InstallRoutine(CodeArea::Program, [this](Registers&) {
+                bytes.push_back(InPort(0x60));
+                const uint8_t b = InPort(0x61);
+                OutPort(0x61, uint8_t(b | 0x80));
+                OutPort(0x61, b);
+                OutPort(0x20, 0x20);
+              }));
+    host = std::make_unique<SdlHost>(WindowOptions{});
+  }
+  void Key(SDL_Scancode sc, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = sc;
+    host->Handle(e);
+    while (DeliverPendingInterrupts()) {
+    }
+  }
+  std::vector<uint8_t> Take() {
+    std::vector<uint8_t> b;
+    b.swap(bytes);
+    return b;
+  }
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<SdlHost> host;
+};
+
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(SdlKeyBytesTest, MakeBreakGreyKeysPauseAndBreak) {
+  Key(SDL_SCANCODE_A, true);
+  Key(SDL_SCANCODE_A, false);
+  EXPECT_EQ(Take(), (Bytes{0x1E, 0x9E}));
+  Key(SDL_SCANCODE_RCTRL, true);
+  Key(SDL_SCANCODE_RCTRL, false);
+  EXPECT_EQ(Take(), (Bytes{0xE0, 0x1D, 0xE0, 0x9D}));
+  Key(SDL_SCANCODE_PAUSE, true);
+  EXPECT_EQ(Take(), (Bytes{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
+  Key(SDL_SCANCODE_PAUSE, false);
+  EXPECT_EQ(Take(), Bytes{});  // nothing on release
+  Key(SDL_SCANCODE_LCTRL, true);
+  Key(SDL_SCANCODE_PAUSE, true);
+  Key(SDL_SCANCODE_PAUSE, false);
+  Key(SDL_SCANCODE_LCTRL, false);
+  EXPECT_EQ(Take(), (Bytes{0x1D, 0xE0, 0x46, 0xE0, 0xC6, 0x9D}));
+  // SDL's own repeats are dropped: the keyboard repeats by itself.
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_B;
+  e.key.repeat = 1;
+  host->Handle(e);
+  while (DeliverPendingInterrupts()) {
+  }
+  EXPECT_EQ(Take(), Bytes{});
+  // A key the PC keyboard lacks sends nothing.
+  Key(SDL_SCANCODE_LGUI, true);
+  EXPECT_EQ(Take(), Bytes{});
+}
+
+TEST_F(SdlKeyBytesTest, FocusLossReleasesTheKeysHeldDown) {
+  Key(SDL_SCANCODE_LSHIFT, true);
+  Key(SDL_SCANCODE_LEFT, true);
+  Take();
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  host->Handle(e);
+  while (DeliverPendingInterrupts()) {
+  }
+  Bytes b = Take();
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(b, (Bytes{0xAA, 0xCB, 0xE0}));  // both breaks, the arrow's with its E0h
+  auto& kb = TheMachine().Get<KeyboardController>();
+  EXPECT_FALSE(kb.IsDown(key::LShift));
+  EXPECT_FALSE(kb.IsDown(key::Left));
+}
+
+TEST(SdlGeometryTest, LetterboxAndScreenPoints) {
+  EXPECT_EQ(LetterboxRect(1280, 960, 640, 480), (PixelRect{0, 0, 1280, 960}));
+  EXPECT_EQ(LetterboxRect(1920, 1080, 640, 480), (PixelRect{240, 0, 1440, 1080}));
+  EXPECT_EQ(LetterboxRect(800, 1000, 720, 540), (PixelRect{0, 200, 800, 600}));
+  EXPECT_EQ(LetterboxRect(0, 100, 640, 480), PixelRect{});
+  // A high-DPI window: 960x540 points over 1920x1080 pixels, an EGA screen letterboxed.
+  const PixelRect pic = LetterboxRect(1920, 1080, 640, 480);
+  int sx = -1, sy = -1;
+  bool inside = false;
+  ScreenPointOf(480, 270, 960, 540, 1920, 1080, pic, 640, 350, sx, sy, &inside);
+  EXPECT_TRUE(inside);
+  EXPECT_EQ(sx, 320);
+  EXPECT_EQ(sy, 175);
+  ScreenPointOf(10, 10, 960, 540, 1920, 1080, pic, 640, 350, sx, sy, &inside);  // left bar
+  EXPECT_FALSE(inside);
+  EXPECT_EQ(sx, 0);
+  EXPECT_EQ(sy, 6);
+  ScreenPointOf(959, 539, 960, 540, 1920, 1080, pic, 640, 350, sx, sy, &inside);
+  EXPECT_FALSE(inside);
+  EXPECT_EQ(sx, 639);
+  EXPECT_EQ(sy, 349);
+}
+
+bool g_exitRan = false;
+void MarkExit() { g_exitRan = true; }
+
+void PushWindowEvent(Uint8 event, SDL_Window* w) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  e.window.windowID = SDL_GetWindowID(w);
+  SDL_PushEvent(&e);
+}
+
+TEST(SdlWindowTest, RunsTheProgramPresentsOnChangeAndClosesThroughExitProcedures) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MachineConfig config;
+  config.echoConsole = false;
+  config.mouse = MousePresence::NoDriver;
+  bool sawKey = false, released = false, sawMouse = false, presentedOnce = false,
+       quietWithoutChange = false, presentedChange = false;
+  std::string why;
+  const int status = RunInWindow(config, WindowOptions{}, [&] {
+    ExitProc = MarkExit;
+    auto* host = static_cast<SdlHost*>(TheMachine().host());
+    auto& kb = TheMachine().Get<KeyboardController>();
+    Registers r;
+    r.ax = kModeVga640x480;
+    Intr(0x10, r);
+    VgaPlane(0)[0] = 0xFF;
+    for (int i = 0; i < 3; ++i) WaitForInterrupt();
+    presentedOnce = host->presents() >= 1;
+    const uint64_t before = host->presents();
+    for (int i = 0; i < 4; ++i) WaitForInterrupt();
+    quietWithoutChange = host->presents() == before;
+    VgaPlane(1)[100] = 0xFF;
+    for (int i = 0; i < 4; ++i) WaitForInterrupt();
+    presentedChange = host->presents() > before;
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    e.key.windowID = SDL_GetWindowID(host->window());
+    SDL_PushEvent(&e);
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.windowID = SDL_GetWindowID(host->window());
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(host->window(), &ww, &wh);
+    m.motion.x = ww / 2;
+    m.motion.y = wh - 1;
+    SDL_PushEvent(&m);
+    for (int i = 0; i < 20 && !(kb.IsDown(key::A) && TheMouseHardware().state().y > 0); ++i)
+      WaitForInterrupt();
+    sawKey = kb.IsDown(key::A);
+    sawMouse = TheMouseHardware().state().x == 320 && TheMouseHardware().state().y == 479;
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST, host->window());
+    for (int i = 0; i < 20 && kb.IsDown(key::A); ++i) WaitForInterrupt();
+    released = !kb.IsDown(key::A);
+    PushWindowEvent(SDL_WINDOWEVENT_CLOSE, host->window());
+    for (;;) WaitForInterrupt();  // only the close ends this
+  }, &why);
+  EXPECT_EQ(status, 0) << why;
+  EXPECT_TRUE(g_exitRan);
+  EXPECT_TRUE(presentedOnce);
+  EXPECT_TRUE(quietWithoutChange);
+  EXPECT_TRUE(presentedChange);
+  EXPECT_TRUE(sawKey);
+  EXPECT_TRUE(sawMouse);
+  EXPECT_TRUE(released);
+}
+
+TEST(SdlWindowTest, NoDisplayIsSaidPlainly) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  bool ran = false;
+  std::string why;
+  const int status = RunInWindow(MachineConfig{}, WindowOptions{}, [&] { ran = true; }, &why);
+  EXPECT_EQ(status, kNoDisplay);
+  EXPECT_FALSE(ran);
+  EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+}  // namespace pane
