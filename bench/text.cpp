@@ -1,0 +1,142 @@
+// A full screen of text on the 640x480 16-colour screen: 34 lines of 80 FONT14 characters and
+// 28 lines of 40 Chinese glyphs (pgcfnt), each drawn with OutPGTextXY, against memcpy of the
+// screen's 153,600 bytes (four planes of 38,400) in the same run. Every text benchmark reports
+// `x_memcpy`, its time per iteration over the memcpy baseline's, and the characters drawn.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/pgcfont.h"
+#include "app/pgcwords.h"
+#include "graphics/FastGrph.h"
+#include "graphics/GREVGA16.h"
+#include "graphics/PGraph.h"
+#include "platform/Machine.h"
+#include "platform/Runtime.h"
+#include "text/PaneFont.h"
+#include "text/PaneText.h"
+
+namespace {
+
+using namespace pane;
+
+constexpr std::size_t kScreenBytes = 4 * 80 * 480;
+double g_memcpySeconds = 0;  // one memcpy of kScreenBytes
+
+void Baseline(benchmark::State& state) {
+  std::vector<uint8_t> a(kScreenBytes, 1), b(kScreenBytes, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), kScreenBytes);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
+}
+BENCHMARK(Baseline)->Name("memcpy_153600");
+
+// Lines of text that fill the screen in the current font, fixed spacing.
+std::vector<std::string> ScreenOfText(const std::string& pattern) {
+  const int cols = (ActivePaneMode.Maxx() + 1) / PaneCharMaxWidth();
+  const int rows = (ActivePaneMode.Maxy() + 1) / PaneCharHeight();
+  std::vector<std::string> lines;
+  for (int r = 0; r < rows; ++r) {
+    std::string s;
+    for (int c = 0; c < cols; ++c) s += pattern[std::size_t(r * cols + c) % pattern.size()];
+    lines.push_back(s);
+  }
+  return lines;
+}
+
+void DrawScreen(benchmark::State& state, fontptr font, const std::string& pattern,
+                uint8_t transparency) {
+  SetPaneFont(font);
+  SetProportional(false);
+  ActivePaneMode.Settransparency(transparency);
+  const std::vector<std::string> lines = ScreenOfText(pattern);
+  const uint16_t h = PaneCharHeight();
+  uint16_t colour = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    colour = uint16_t((colour + 1) & 15);
+    for (std::size_t r = 0; r < lines.size(); ++r)
+      OutPGTextXY(0, uint16_t(r * h), colour, 0, lines[r]);
+    benchmark::ClobberMemory();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  state.counters["x_memcpy"] = seconds / double(state.iterations()) / g_memcpySeconds;
+  state.counters["chars"] = double(lines.size() * lines[0].size());
+  ActivePaneMode.Settransparency(0);
+}
+
+std::string Ascii() {
+  std::string s;
+  for (int c = 32; c < 127; ++c) s += char(c);
+  return s;
+}
+
+std::string ChineseNames() {
+  std::string s;
+  for (int b = GENESIS; b <= REVELATION; ++b) s += bbname[b][chinese].str();
+  return s;
+}
+
+void Font14Screen(benchmark::State& state) {
+  DrawScreen(state, FONT14, Ascii(), 0);
+}
+BENCHMARK(Font14Screen)->Name("OutPGTextXY_FONT14_80x34");
+
+void Font14ScreenOpaque(benchmark::State& state) {
+  DrawScreen(state, FONT14, Ascii(), 255);
+}
+BENCHMARK(Font14ScreenOpaque)->Name("OutPGTextXY_FONT14_80x34_background");
+
+void ChineseScreen(benchmark::State& state) {
+  DrawScreen(state, pgcfnt, ChineseNames(), 0);
+}
+BENCHMARK(ChineseScreen)->Name("OutPGTextXY_pgcfnt_40x28");
+
+void ChineseScreenOpaque(benchmark::State& state) {
+  DrawScreen(state, pgcfnt, ChineseNames(), 255);
+}
+BENCHMARK(ChineseScreenOpaque)->Name("OutPGTextXY_pgcfnt_40x28_background");
+
+double MeasureMemcpy() {
+  std::vector<uint8_t> a(kScreenBytes, 1), b(kScreenBytes, 2);
+  const int n = 2000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < n; ++i) {
+    a[std::size_t(i) % kScreenBytes] = uint8_t(i);
+    std::memcpy(b.data(), a.data(), kScreenBytes);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  MachineConfig config;
+  config.clock = ClockMode::Virtual;
+  config.echoConsole = false;
+  Machine machine(config);
+  return machine.Run([] {
+    FastGrphInit();
+    PGraphInit();
+    PaneFontInit();
+    PaneTextInit();
+    pgcwordsInit();
+    pgcfontInit();
+    RegisterPGIDriver(GREVGA16Driver());
+    if (SetGraphicMode("VGA640x480x16", "") != grOk || InitVideoMode() != grOk) Halt(1);
+    GraphDefaults();
+    g_memcpySeconds = MeasureMemcpy();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  });
+}
