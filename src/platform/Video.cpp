@@ -125,7 +125,7 @@ bool FindMode(AdapterKind card, uint8_t mode, bool extended, ModeDef& out) {
       const uint16_t cols = mode < 2 ? 40 : 80;
       const uint16_t size = mode < 2 ? 2048 : 4096;
       out = {mode, L::Text, uint16_t(cols * 8), uint16_t(25 * cell), cols, 25, 8, cell,
-             uint16_t(cols * 2), uint8_t(mode < 2 ? textPages * 2 : textPages), size, 0xB800, size};
+             uint16_t(cols * 2), uint8_t(mode < 2 ? 8 : textPages), size, 0xB800, size};
       return true;
     }
     if (mode == kModeCga640) {
@@ -911,7 +911,7 @@ void VideoDevice::ColourLut(uint32_t lut[16]) const {
       return;
     default:
       for (int i = 0; i < 16; ++i) {
-        const uint8_t p = attrPlaneEnable & i ? palette[i & attrPlaneEnable] : palette[0];
+        const uint8_t p = palette[i & attrPlaneEnable];  // planes switched off read as 0
         lut[i] = Rgb6(dac[uint8_t(((attrColorSelect & 0x0C) << 4) | (p & 0x3F)) & dacMask]);
       }
   }
