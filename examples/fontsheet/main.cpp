@@ -2,7 +2,8 @@
 // row headed by its first code, a few lines of sample text (both spacings, underline, jagged
 // rows, a drawn background), and the 66 book names in Chinese with their numbers, in the mode
 // VideoAutoDetect picks. What does not fit on the screen goes on further pages: Space, Enter
-// or PgDn shows the next page, PgUp the previous one, Esc quits.
+// or PgDn shows the next page, PgUp the previous one, Esc quits. pages.txt beside this file
+// is a headless script that takes a screenshot of every page.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
