@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/TextFonts.h"
+#include "platform/Pit.h"
 #include "platform/MouseHardware.h"
 #include "platform/Runtime.h"
 #include "platform/Video.h"
@@ -401,6 +402,7 @@ void SdlHost::Handle(const SDL_Event& e) {
 void SdlHost::Idle(double seconds) {
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
+  bool input = false;
   for (;;) {
     Present();
     const Uint64 now = SDL_GetPerformanceCounter();
@@ -415,10 +417,14 @@ void SdlHost::Idle(double seconds) {
     if (SDL_WaitEventTimeout(&e, ms)) {
       Handle(e);
       while (SDL_PollEvent(&e)) Handle(e);
+      input = true;
       break;
     }
     if (SDL_GetPerformanceCounter() >= end) break;
   }
+  // On a virtual clock the tick the program waits for comes when the real one would have.
+  if (!input && MachineExists() && TheMachine().pit().mode() == ClockMode::Virtual)
+    TheMachine().pit().AdvanceVirtual(1);
   // The first close ends the program; its exit procedures may still wait here for input.
   if (closing_ && !halted_) {
     halted_ = true;
@@ -443,11 +449,9 @@ int RunInWindow(const MachineConfig& config, const WindowOptions& options,
     SDL_Quit();
     return kNoDisplay;
   }
-  MachineConfig c = config;
-  c.clock = ClockMode::Real;
   int status = kNoDisplay;
   {
-    Machine machine(c);
+    Machine machine(config);
     InstallTextModeFonts();
     SdlHost host(options);
     if (host.Open(why)) {
