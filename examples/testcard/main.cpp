@@ -15,7 +15,8 @@
 #include "host/HostMain.h"
 #include "platform/Cpu.h"
 #include "platform/Runtime.h"
-#include "text/PaneFontData.h"
+#include "text/PaneFont.h"
+#include "text/PaneText.h"
 
 namespace {
 
@@ -59,13 +60,11 @@ FarPtr PlaceShape(int i) {
   return FarOf(PlaceStatic(bytes, sizeof bytes));
 }
 
-// Text in F8x8bold; labels on coloured grounds are exclusive-ored so they show on any ground.
+// Text in the mode's font (F8x8bold); labels on coloured grounds are exclusive-ored so that
+// they show on any ground.
 void Text(int x, int y, std::string_view s, uint16_t color, bool xored = false) {
   if (xored) ActivePaneMode.SetRmwBits(FGXor);
-  for (char c : s) {
-    PaneWrtChar(uint8_t(c), uint16_t(x), uint16_t(y), color, 0);
-    x += 8;
-  }
+  OutPGTextXY(uint16_t(x), uint16_t(y), color, 0, s);
   ActivePaneMode.SetRmwBits(FGNorm);
 }
 
@@ -204,6 +203,8 @@ void TestCard() {
   FastGrphInit();
   VideochkInit();
   PGraphInit();
+  PaneFontInit();
+  PaneTextInit();
   RegisterPGIDriver(GREVGA16Driver());
   RegisterPGIDriver(GRCGABWDriver());
   RegisterPGIDriver(GRHERCBWDriver());
@@ -215,8 +216,6 @@ void TestCard() {
     Halt(1);
   }
   GraphDefaults();
-  const FarPtr font = FarOf(PlaceStatic(PaneFontBlocks + F8x8boldOffset, F8x8boldSize));
-  ActivePaneMode.SetFontTable(font);
   Draw(mode.str());
 
   // The live cursor follows the mouse through the mouse driver.
