@@ -196,6 +196,13 @@ TEST_F(ExtendedVgaTest, VesaInformationAndTheExtendedModes) {
     EXPECT_EQ(CurrentScreenFrame().displayHeight, m.h);  // square pixels
     EXPECT_EQ(PeekB(0x40, 0x49), m.mode);
   }
+  // The last pixel of the 752-pixel rows (94 bytes a row) is drawn where it belongs.
+  VgaPlane(0)[563 * 94 + 93] = 0x01;
+  std::vector<uint32_t> px;
+  const ScreenFrame f = RenderScreen(px);
+  ASSERT_EQ(f.width, 752);
+  EXPECT_EQ(px[563 * 752 + 751], 0x0000AAu);
+  EXPECT_EQ(px[563 * 752 + 750], 0u);
   r = Int10(0x4F02, 0x0102);
   EXPECT_EQ(r.ax, 0x004F);
   EXPECT_EQ(CurrentVideoMode().mode, kModeExt800x600);
