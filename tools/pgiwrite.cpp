@@ -17,9 +17,12 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   std::vector<uint8_t> image;
-  if (name == "GREVGA16") image = pane::GREVGA16Image();
-  else if (name == "GRCGABW") image = pane::GRCGABWImage();
-  else if (name == "GRHERCBW") image = pane::GRHERCBWImage();
+  if (name == "GREVGA16")
+    image = pane::GREVGA16Image();
+  else if (name == "GRCGABW")
+    image = pane::GRCGABWImage();
+  else if (name == "GRHERCBW")
+    image = pane::GRHERCBWImage();
   else {
     std::fprintf(stderr, "pgiwrite: no carried driver is named %s\n", name.c_str());
     return 2;

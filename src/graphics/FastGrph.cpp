@@ -14,11 +14,21 @@ namespace pane {
 
 // ---- The mode record accessor -----------------------------------------------------------------
 
-uint8_t VideoInfoPtr::B(uint16_t ofs) const { return Mem().ReadB(at_.Linear() + ofs); }
-void VideoInfoPtr::SetB(uint16_t ofs, uint8_t v) const { Mem().WriteB(at_.Linear() + ofs, v); }
-uint16_t VideoInfoPtr::W(uint16_t ofs) const { return Mem().ReadW(at_.Linear() + ofs); }
-void VideoInfoPtr::SetW(uint16_t ofs, uint16_t v) const { Mem().WriteW(at_.Linear() + ofs, v); }
-FarPtr VideoInfoPtr::P(uint16_t ofs) const { return FarPtr::Unpack(Mem().ReadD(at_.Linear() + ofs)); }
+uint8_t VideoInfoPtr::B(uint16_t ofs) const {
+  return Mem().ReadB(at_.Linear() + ofs);
+}
+void VideoInfoPtr::SetB(uint16_t ofs, uint8_t v) const {
+  Mem().WriteB(at_.Linear() + ofs, v);
+}
+uint16_t VideoInfoPtr::W(uint16_t ofs) const {
+  return Mem().ReadW(at_.Linear() + ofs);
+}
+void VideoInfoPtr::SetW(uint16_t ofs, uint16_t v) const {
+  Mem().WriteW(at_.Linear() + ofs, v);
+}
+FarPtr VideoInfoPtr::P(uint16_t ofs) const {
+  return FarPtr::Unpack(Mem().ReadD(at_.Linear() + ofs));
+}
 void VideoInfoPtr::SetP(uint16_t ofs, FarPtr v) const {
   Mem().WriteD(at_.Linear() + ofs, v.Packed());
 }
@@ -103,7 +113,8 @@ int16_t Register(FarPtr driver, uint32_t room) {
     lastpage__ = r.bh();
   }
   uint32_t start = driver.Linear();
-  if (driver.IsNil() || start + 2 > memmap::kSize || m.ReadW(start) != kSigRT) return grInvalidDriver;
+  if (driver.IsNil() || start + 2 > memmap::kSize || m.ReadW(start) != kSigRT)
+    return grInvalidDriver;
   m.WriteW(start, kSigTR);  // a second registration of the same image fails
 
   if (start & 15) {
@@ -279,8 +290,12 @@ void RegisterDriverFileNames() {
 
 // ---- The registry ---------------------------------------------------------------------------
 
-int16_t RegisterPGIDriver(FarPtr driver) { return Register(driver, kUnknownRoom); }
-int16_t RegisterPGIDriver(FarPtr driver, uint32_t room) { return Register(driver, room); }
+int16_t RegisterPGIDriver(FarPtr driver) {
+  return Register(driver, kUnknownRoom);
+}
+int16_t RegisterPGIDriver(FarPtr driver, uint32_t room) {
+  return Register(driver, room);
+}
 
 void AddDriverFileName(std::string_view filename, std::string_view modename) {
   const PString<20> mode(modename);
@@ -584,8 +599,10 @@ void Putpict(uint16_t x, uint16_t y, std::span<const uint8_t> pict, uint16_t col
   ActivePaneMode.Setclipped(false);
   WalkPicture(pict, color, [&](int col, int row, int last, uint16_t c) {
     const uint16_t px = uint16_t(x + col - 1), py = uint16_t(y + row - 1);
-    if (last < 0) Putpixs(px, py, c);
-    else FastLine(px, py, uint16_t(x + last - 1), py, c);
+    if (last < 0)
+      Putpixs(px, py, c);
+    else
+      FastLine(px, py, uint16_t(x + last - 1), py, c);
   });
   ActivePaneMode.Setclipped(clipped);
 }

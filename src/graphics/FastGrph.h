@@ -132,6 +132,8 @@ class VideoInfoPtr {
   PString<21> ModeName() const;
   void SetModeName(std::string_view name) const;
 
+  // The fields, a getter and a setter each (kept one to a line).
+  // clang-format off
 #define PANE_VI_WORD(Name)                                               \
   uint16_t Name() const { return W(vir::k##Name); }                     \
   void Set##Name(uint16_t v) const { SetW(vir::k##Name, v); }
@@ -185,6 +187,7 @@ class VideoInfoPtr {
 #undef PANE_VI_WORD
 #undef PANE_VI_BOOL
 #undef PANE_VI_PTR
+  // clang-format on
 
   // Raw byte access at a field offset (for copying a record as it lies in the image).
   uint8_t B(uint16_t ofs) const;
@@ -207,15 +210,15 @@ struct DriverFileTable {
 };
 using DriverFilePtr = DriverFileTable*;
 
-extern VideoInfoPtr DrvInfoTable;   // every registered mode, newest driver first
-extern DriverFilePtr DrvFileTable;  // driver files by mode name, newest first
-extern VideoInfoPtr ActivePaneMode; // the selected mode; nil until SetGraphicMode succeeds
-extern FarPtr driverentry;          // the selected mode's driver entry
+extern VideoInfoPtr DrvInfoTable;       // every registered mode, newest driver first
+extern DriverFilePtr DrvFileTable;      // driver files by mode name, newest first
+extern VideoInfoPtr ActivePaneMode;     // the selected mode; nil until SetGraphicMode succeeds
+extern FarPtr driverentry;              // the selected mode's driver entry
 extern uint8_t lastmode__, lastpage__;  // video mode and page found at the first registration
-extern uint16_t GraphBufferSize;    // size of the driver's scratch buffer (8192)
-extern void* GraphScanBuffer;       // the scratch buffer, nullptr until allocated
+extern uint16_t GraphBufferSize;        // size of the driver's scratch buffer (8192)
+extern void* GraphScanBuffer;           // the scratch buffer, nullptr until allocated
 extern bool GraphBufferInit;
-extern int16_t _vctype, _mcsize;    // forced extended-VGA chip and memory size (0: detect)
+extern int16_t _vctype, _mcsize;  // forced extended-VGA chip and memory size (0: detect)
 // The font a freshly selected mode starts with (F8x8bold). The font unit sets it at its
 // start-up, since the font blocks are its own; nil until then.
 extern FarPtr DefaultModeFont;

@@ -26,7 +26,9 @@ bool CgaSurface(VideoInfoPtr mode, uint32_t pageOffset, Surface& s) {
   return s.base[0] != nullptr;
 }
 
-uint32_t CgaPageBytes(VideoInfoPtr) { return 0; }
+uint32_t CgaPageBytes(VideoInfoPtr) {
+  return 0;
+}
 
 void InitCga(const DriverFamily& f, DriverCall& c) {
   if (c.mode.ModeNumber() != 0) {

@@ -17,9 +17,9 @@ struct Geometry {
 };
 
 constexpr Geometry kGeometry[] = {
-    {640, 350, 80, 2, kModeEga640x350, false},  {640, 480, 80, 1, kModeVga640x480, false},
-    {800, 600, 100, 1, kModeExt800x600, true},  {800, 600, 100, 1, kModeExt800x600, true},
-    {800, 564, 100, 1, kModeExt800x564, true},  {752, 564, 94, 1, kModeExt752x564, true},
+    {640, 350, 80, 2, kModeEga640x350, false}, {640, 480, 80, 1, kModeVga640x480, false},
+    {800, 600, 100, 1, kModeExt800x600, true}, {800, 600, 100, 1, kModeExt800x600, true},
+    {800, 564, 100, 1, kModeExt800x564, true}, {752, 564, 94, 1, kModeExt752x564, true},
 };
 constexpr uint32_t kEgaPageBytes = 0x8000;
 

@@ -14,7 +14,8 @@ constexpr ModeSpec kModes[] = {
 constexpr uint32_t kPageBytes = 0x8000;
 
 // The 6845 registers for 720x348 graphics.
-constexpr uint8_t kCrtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+constexpr uint8_t kCrtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
+                               0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
 
 DriverState g_state;
 
@@ -35,7 +36,9 @@ bool HercSurface(VideoInfoPtr mode, uint32_t pageOffset, Surface& s) {
   return true;
 }
 
-uint32_t HercPageBytes(VideoInfoPtr mode) { return mode.ModeNumber() == 0 ? kPageBytes : 0; }
+uint32_t HercPageBytes(VideoInfoPtr mode) {
+  return mode.ModeNumber() == 0 ? kPageBytes : 0;
+}
 
 void InitHerc(const DriverFamily& f, DriverCall& c) {
   const int16_t n = c.mode.ModeNumber();

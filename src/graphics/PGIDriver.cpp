@@ -67,10 +67,14 @@ CarriedPlace g_carried[8];
 
 const DriverFamily* FindDriverFamily(uint8_t id) {
   switch (id) {
-    case kFamilyEgaVga16: return &GREVGA16Family();
-    case kFamilyCga2: return &GRCGABWFamily();
-    case kFamilyHerc2: return &GRHERCBWFamily();
-    default: return nullptr;
+    case kFamilyEgaVga16:
+      return &GREVGA16Family();
+    case kFamilyCga2:
+      return &GRCGABWFamily();
+    case kFamilyHerc2:
+      return &GRHERCBWFamily();
+    default:
+      return nullptr;
   }
 }
 
@@ -114,9 +118,8 @@ uint32_t FilledSlots(const DriverFamily& family) {
   return bits;
 }
 
-std::vector<uint8_t> BuildDriverImage(std::string_view text, std::string_view name,
-                                      uint8_t family, std::span<const ModeSpec> modes,
-                                      uint32_t filled) {
+std::vector<uint8_t> BuildDriverImage(std::string_view text, std::string_view name, uint8_t family,
+                                      std::span<const ModeSpec> modes, uint32_t filled) {
   std::vector<uint8_t> v = {'R', 'T', 0x08, 0x08};
   v.insert(v.end(), text.begin(), text.end());
   v.insert(v.end(), {0x0D, 0x0A, 0x1A, 0x00});

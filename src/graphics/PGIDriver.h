@@ -24,14 +24,14 @@ struct DriverCall {
   int32_t dx = 0, dy = 0, rows = 0, cols = 0;
   uint16_t from = 0, to = 0;
   uint16_t color = 0, bkcolor = 0;
-  uint16_t op = 0;            // Putbiti's put mode
-  uint8_t ch = 0;             // PaneWrtChar's code
+  uint16_t op = 0;                 // Putbiti's put mode
+  uint8_t ch = 0;                  // PaneWrtChar's code
   const uint8_t* table = nullptr;  // translation table (16 bytes) or pattern (8 bytes)
-  FarPtr ptr;                 // SetVideoTable's record
-  std::span<uint8_t> dst;     // image written
-  std::span<const uint8_t> src;  // image read
+  FarPtr ptr;                      // SetVideoTable's record
+  std::span<uint8_t> dst;          // image written
+  std::span<const uint8_t> src;    // image read
   int32_t result = 0;
-  bool filled = false;        // the entry found the slot filled and ran its routine
+  bool filled = false;  // the entry found the slot filled and ran its routine
 };
 
 struct DriverFamily;
@@ -89,9 +89,8 @@ struct ModeSpec {
 
 // An image in the registry's layout with a mode record per spec and, for each slot whose bit
 // is set in `filled` (slot 0 always), a native trap of family `family`.
-std::vector<uint8_t> BuildDriverImage(std::string_view text, std::string_view name,
-                                      uint8_t family, std::span<const ModeSpec> modes,
-                                      uint32_t filled);
+std::vector<uint8_t> BuildDriverImage(std::string_view text, std::string_view name, uint8_t family,
+                                      std::span<const ModeSpec> modes, uint32_t filled);
 // The bit set of the slots a family fills.
 uint32_t FilledSlots(const DriverFamily& family);
 

@@ -31,7 +31,8 @@ uint16_t g_fillColor = 15;
 FillPatternType g_userPattern = FillPatterns[SolidFill];
 int16_t g_result = grOk;
 
-constexpr uint8_t kTwoColourTable[16] = {0, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0, 255, 170, 255};
+constexpr uint8_t kTwoColourTable[16] = {0, 255, 0,   0,   0, 0,   0,   255,
+                                         0, 255, 255, 255, 0, 255, 170, 255};
 constexpr int8_t kEgaPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 // Cuts the segment to the rectangle (Cohen-Sutherland); false when nothing is left.
@@ -162,8 +163,12 @@ int16_t GraphResult() {
   return r;
 }
 
-int16_t GetMaxX() { return ActivePaneMode ? int16_t(ActivePaneMode.Maxx()) : 0; }
-int16_t GetMaxY() { return ActivePaneMode ? int16_t(ActivePaneMode.Maxy()) : 0; }
+int16_t GetMaxX() {
+  return ActivePaneMode ? int16_t(ActivePaneMode.Maxx()) : 0;
+}
+int16_t GetMaxY() {
+  return ActivePaneMode ? int16_t(ActivePaneMode.Maxy()) : 0;
+}
 
 uint16_t GetMaxColor() {
   if (!ActivePaneMode) {
@@ -267,9 +272,15 @@ void GetFillSettings(uint16_t& style, uint16_t& color) {
   color = g_fillColor;
 }
 
-void SetColor(uint16_t color) { g_color = color; }
-uint16_t GetColor() { return g_color; }
-uint16_t GetBkColor() { return g_bkColor; }
+void SetColor(uint16_t color) {
+  g_color = color;
+}
+uint16_t GetColor() {
+  return g_color;
+}
+uint16_t GetBkColor() {
+  return g_bkColor;
+}
 
 void SetPalette(uint16_t n, int16_t c) {
   const VideoInfoPtr m = ActivePaneMode;
@@ -301,7 +312,9 @@ void SetRGBPalette(int16_t n, int16_t r, int16_t g, int16_t b) {
   if (m.RGBpaletteflag()) Dac(uint16_t(n), uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63));
 }
 
-void GetTextSettings(TextSettingsType& ts) { ts = TextSettingsType(); }
+void GetTextSettings(TextSettingsType& ts) {
+  ts = TextSettingsType();
+}
 
 void RestoreCrtMode() {
   if (lastmode__ != 255) ResetLastVideoMode(lastmode__, lastpage__);
@@ -314,22 +327,38 @@ void CloseGraph() {
 String GraphErrorMsg(int16_t code) {
   const std::string n = std::to_string(code);
   switch (code) {
-    case grOk: return "No error";
-    case grNoInitGraph: return "(BGI) graphics not installed";
-    case grNotDetected: return "Graphics hardware not detected";
-    case grFileNotFound: return String("Device driver file not found (" + n + ")");
-    case grInvalidDriver: return String("Invalid device driver file (" + n + ")");
-    case grNoLoadMem: return "Not enough memory to load driver";
-    case grNoScanMem: return "Out of memory in scan fill";
-    case grNoFloodMem: return "Out of memory in flood fill";
-    case grFontNotFound: return String("Font file not found (" + n + ")");
-    case grNoFontMem: return "Not enough memory to load font";
-    case grInvalidMode: return "Invalid graphics mode for selected driver";
-    case grError: return "Graphics error";
-    case grIOerror: return "Graphics I/O error";
-    case grInvalidFont: return String("Invalid font file (" + n + ")");
-    case grInvalidFontNum: return "Invalid font number";
-    default: return String("Graphics error (" + n + ")");
+    case grOk:
+      return "No error";
+    case grNoInitGraph:
+      return "(BGI) graphics not installed";
+    case grNotDetected:
+      return "Graphics hardware not detected";
+    case grFileNotFound:
+      return String("Device driver file not found (" + n + ")");
+    case grInvalidDriver:
+      return String("Invalid device driver file (" + n + ")");
+    case grNoLoadMem:
+      return "Not enough memory to load driver";
+    case grNoScanMem:
+      return "Out of memory in scan fill";
+    case grNoFloodMem:
+      return "Out of memory in flood fill";
+    case grFontNotFound:
+      return String("Font file not found (" + n + ")");
+    case grNoFontMem:
+      return "Not enough memory to load font";
+    case grInvalidMode:
+      return "Invalid graphics mode for selected driver";
+    case grError:
+      return "Graphics error";
+    case grIOerror:
+      return "Graphics I/O error";
+    case grInvalidFont:
+      return String("Invalid font file (" + n + ")");
+    case grInvalidFontNum:
+      return "Invalid font number";
+    default:
+      return String("Graphics error (" + n + ")");
   }
 }
 

@@ -21,7 +21,6 @@ void Store64BE(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 
-
 // The bits of byte b that lie left of the surface's right edge.
 uint8_t EdgeMask(const Surface& s, int b) {
   const int left = b * 8;
@@ -206,8 +205,10 @@ void RasterLine(const Surface& s, int x0, int y0, int x1, int y1, const uint8_t 
   const int steps = xMajor ? dx : dy;
   for (int i = 0; i <= steps; ++i) {
     const uint8_t bit = uint8_t(0x80 >> ((xMajor ? x : y) & 7));
-    if (pat & bit) RasterPixel(s, x, y, ink, rmw);
-    else if (transp & bit) RasterPixel(s, x, y, bg, rmw);
+    if (pat & bit)
+      RasterPixel(s, x, y, ink, rmw);
+    else if (transp & bit)
+      RasterPixel(s, x, y, bg, rmw);
     if (xMajor) {
       x += sx;
       err -= dy;
@@ -258,10 +259,14 @@ bool ActiveSurface(const DriverFamily& f, VideoInfoPtr mode, Surface& s) {
 
 uint8_t Combine(uint8_t d, uint8_t v, uint8_t m, uint16_t rmw) {
   switch (rmw & kModeMask) {
-    case FGAnd: return uint8_t(d & (v | ~m));
-    case FGOr: return uint8_t(d | (v & m));
-    case FGXor: return uint8_t(d ^ (v & m));
-    default: return uint8_t((d & ~m) | (v & m));
+    case FGAnd:
+      return uint8_t(d & (v | ~m));
+    case FGOr:
+      return uint8_t(d | (v & m));
+    case FGXor:
+      return uint8_t(d ^ (v & m));
+    default:
+      return uint8_t((d & ~m) | (v & m));
   }
 }
 
@@ -378,8 +383,7 @@ void PutShifted(uint8_t* row, int b0, int last, const uint8_t* in, int nIn, int 
 
 }  // namespace
 
-void PutBits(uint8_t* row, int rowBits, int bx, int w, const uint8_t* in, uint16_t rmw,
-             bool inv) {
+void PutBits(uint8_t* row, int rowBits, int bx, int w, const uint8_t* in, uint16_t rmw, bool inv) {
   if (bx < 0 || bx >= rowBits || w <= 0) return;
   const int nIn = (w + 7) / 8;
   w = std::min(w, rowBits - bx);
@@ -423,7 +427,9 @@ void RSetXLATTable(const DriverFamily& f, DriverCall& c) {
   if (c.table) std::memcpy(st.xlat, c.table, 16);
 }
 
-void RSetVideoTable(const DriverFamily& f, DriverCall& c) { f.state->videoTable = c.ptr; }
+void RSetVideoTable(const DriverFamily& f, DriverCall& c) {
+  f.state->videoTable = c.ptr;
+}
 
 void RForceChip(const DriverFamily& f, DriverCall& c) {
   f.state->chip = int16_t(c.x);
@@ -452,8 +458,7 @@ void RFastLine(const DriverFamily& f, DriverCall& c) {
 
 void RPutpixs(const DriverFamily& f, DriverCall& c) {
   const VideoInfoPtr m = c.mode;
-  if (m.clipped() &&
-      (c.x < m.wminx() || c.x > m.wmaxx() || c.y < m.wminy() || c.y > m.wmaxy()))
+  if (m.clipped() && (c.x < m.wminx() || c.x > m.wmaxx() || c.y < m.wminy() || c.y > m.wmaxy()))
     return;
   Surface s;
   if (!ActiveSurface(f, m, s)) return;
@@ -476,8 +481,10 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
     }
     for (uint32_t r = 0; r < hd.h; ++r, out += hd.bpr) {
       const int y = c.y + int(r);
-      if (y < s.height) GetBits(s.Row(p, y), s.width, c.x, int(hd.w), out);
-      else std::memset(out, 0, hd.bpr);
+      if (y < s.height)
+        GetBits(s.Row(p, y), s.width, c.x, int(hd.w), out);
+      else
+        std::memset(out, 0, hd.bpr);
     }
   }
 }
@@ -513,8 +520,10 @@ void RExtractIMG(const DriverFamily& f, DriverCall& c) {
     uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p);
     for (uint32_t r = 0; r < dh.h; ++r, out += dh.bpr) {
       const uint32_t sy = uint32_t(c.y) + r;
-      if (sy < sh.h) GetBits(in + std::size_t(sy) * sh.bpr, int(sh.w), c.x, int(dh.w), out);
-      else std::memset(out, 0, dh.bpr);
+      if (sy < sh.h)
+        GetBits(in + std::size_t(sy) * sh.bpr, int(sh.w), c.x, int(dh.w), out);
+      else
+        std::memset(out, 0, dh.bpr);
     }
   }
 }
@@ -564,7 +573,9 @@ void RPaneWrtChar(const DriverFamily& f, DriverCall& c) {
   }
 }
 
-void RMCursorOff(const DriverFamily& f, DriverCall&) { RestoreCursor(f); }
+void RMCursorOff(const DriverFamily& f, DriverCall&) {
+  RestoreCursor(f);
+}
 
 void RMCursorOn(const DriverFamily& f, DriverCall& c) {
   RestoreCursor(f);
@@ -637,8 +648,7 @@ void RFastPatternBar(const DriverFamily& f, DriverCall& c) {
   s.Colour(0, bg);
   const uint16_t rmw = c.mode.RmwBits();
   const int y1 = std::min(c.y1, s.height - 1);
-  for (int y = c.y; y <= y1; ++y)
-    RasterSpan(s, y, c.x, c.x1, ink, c.table[y & 7], 0xFF, bg, rmw);
+  for (int y = c.y; y <= y1; ++y) RasterSpan(s, y, c.x, c.x1, ink, c.table[y & 7], 0xFF, bg, rmw);
 }
 
 void FillSharedRoutines(DriverFamily& f) {

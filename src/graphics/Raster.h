@@ -12,12 +12,12 @@ namespace pane {
 
 struct Surface {
   int planes = 0;
-  int width = 0, height = 0;  // pixels
-  uint32_t bpl = 0;           // bytes per row
-  uint8_t* base[4] = {};      // the page's first byte in each plane
-  uint32_t room = 0;          // bytes reachable from each base
-  uint32_t interleave = 1;    // rows per bank cycle: 1 linear, 2 CGA, 4 Hercules
-  uint32_t bank = 0;          // distance between banks of interleaved rows
+  int width = 0, height = 0;      // pixels
+  uint32_t bpl = 0;               // bytes per row
+  uint8_t* base[4] = {};          // the page's first byte in each plane
+  uint32_t room = 0;              // bytes reachable from each base
+  uint32_t interleave = 1;        // rows per bank cycle: 1 linear, 2 CGA, 4 Hercules
+  uint32_t bank = 0;              // distance between banks of interleaved rows
   const uint8_t* xlat = nullptr;  // two-colour translation table, nullptr for none
 
   uint32_t RowOffset(int y) const {

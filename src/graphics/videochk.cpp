@@ -69,9 +69,15 @@ void FindMono(VidID& id) {
     return;
   }
   switch (InPort(0x3BA) & 0x70) {
-    case 0x00: Record(id, PG_HGC, PG_MDADisplay); break;
-    case 0x10: Record(id, PG_HGCPlus, PG_MDADisplay); break;
-    default: Record(id, PG_InColor, PG_EGAColorDisplay); break;
+    case 0x00:
+      Record(id, PG_HGC, PG_MDADisplay);
+      break;
+    case 0x10:
+      Record(id, PG_HGCPlus, PG_MDADisplay);
+      break;
+    default:
+      Record(id, PG_InColor, PG_EGAColorDisplay);
+      break;
   }
 }
 
@@ -107,8 +113,10 @@ void VideoID(VidID& id) {
       const uint8_t sw = uint8_t(r.cl() >> 1);
       const uint8_t display = sw < 6 ? EGADisplays[sw] : 0;
       Record(id, PG_EGA, display);
-      if (display == PG_MDADisplay) monoFlag = false;
-      else cgaFlag = false;
+      if (display == PG_MDADisplay)
+        monoFlag = false;
+      else
+        cgaFlag = false;
     }
   }
 
@@ -132,8 +140,10 @@ String VideoAutoDetect() {
   VideoID(id);
   switch (id.Video0Type) {
     case PG_CGA:
-    case PG_MCGA: return VideoChoicesCGA640x200x2 ? "CGA640x200x2" : "";
-    case PG_EGA: return VideoChoicesEGA640x350x16 ? "EGA640x350x16" : "";
+    case PG_MCGA:
+      return VideoChoicesCGA640x200x2 ? "CGA640x200x2" : "";
+    case PG_EGA:
+      return VideoChoicesEGA640x350x16 ? "EGA640x350x16" : "";
     case PG_VGA:
       if (VideoChoicesVGA640x480x16) return "VGA640x480x16";
       if (VideoChoicesEGA640x350x16) return "EGA640x350x16";
@@ -141,8 +151,10 @@ String VideoAutoDetect() {
       return "";
     case PG_HGC:
     case PG_HGCPlus:
-    case PG_InColor: return VideoChoicesHerc720x348x2 ? "HERC720x348x2" : "";
-    default: return "GenericVideoMode";
+    case PG_InColor:
+      return VideoChoicesHerc720x348x2 ? "HERC720x348x2" : "";
+    default:
+      return "GenericVideoMode";
   }
 }
 

@@ -65,8 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint32_t at = lin + (control & 15);
     std::memset(HostPtr(lin), 0, size + 32);
     Mem().Write(at, data, size);
-    const int16_t r = (control & 0x10) ? RegisterPGIDriver(FarPtr::FromLinear(at))
-                                       : RegisterPGIDriver(FarPtr::FromLinear(at), uint32_t(size) + 16);
+    const int16_t r = (control & 0x10)
+                          ? RegisterPGIDriver(FarPtr::FromLinear(at))
+                          : RegisterPGIDriver(FarPtr::FromLinear(at), uint32_t(size) + 16);
     if (r == grOk) Exercise();
     if (GraphScanBuffer) CFreeMem(GraphScanBuffer, GraphBufferSize);
     CFreeMem(block, int32_t(size + 48));

@@ -38,7 +38,8 @@ inline int PixelAt(int x, int y) {
   if (x < 0 || y < 0 || x >= m.width || y >= m.height) return -1;
   const uint8_t bit = uint8_t(0x80 >> (x & 7));
   if (m.layout == VideoLayout::Planar) {
-    const uint32_t ofs = uint32_t(ActivePaneMode.ActivePage()) + uint32_t(y) * m.bytesPerRow + uint32_t(x >> 3);
+    const uint32_t ofs =
+        uint32_t(ActivePaneMode.ActivePage()) + uint32_t(y) * m.bytesPerRow + uint32_t(x >> 3);
     int c = 0;
     for (int p = 0; p < 4; ++p)
       if (VgaPlane(p)[ofs] & bit) c |= 1 << p;

@@ -116,8 +116,12 @@ TEST_F(GraphicsTest, BarsAreSortedMovedByTheViewportAndClipped) {
     SetFillStyle(SolidFill, 4);
     SetViewPort(100, 100, 199, 199, true);
     Bar(-50, -50, 500, 500);
-    for (const auto& [x, y, c] : std::vector<std::tuple<int, int, int>>{
-             {100, 100, 4}, {199, 199, 4}, {99, 150, 0}, {200, 150, 0}, {150, 99, 0}, {150, 200, 0}})
+    for (const auto& [x, y, c] : std::vector<std::tuple<int, int, int>>{{100, 100, 4},
+                                                                        {199, 199, 4},
+                                                                        {99, 150, 0},
+                                                                        {200, 150, 0},
+                                                                        {150, 99, 0},
+                                                                        {150, 200, 0}})
       EXPECT_EQ(PixelAt(x, y), c) << x << "," << y;
     const uint64_t once = ScreenHash();
     SetFillStyle(SolidFill, 9);
@@ -143,8 +147,10 @@ TEST_F(GraphicsTest, FillStylesDrawTheirPatternsAnchoredToTheScreen) {
     for (uint16_t style = EmptyFill; style <= UserFill; ++style) {
       SCOPED_TRACE(style);
       const FillPatternType user = {0x11, 0x22, 0x44, 0x88, 0x0F, 0xF0, 0x3C, 0xC3};
-      if (style == UserFill) SetFillPattern(user, 13);
-      else SetFillStyle(style, 13);
+      if (style == UserFill)
+        SetFillPattern(user, 13);
+      else
+        SetFillStyle(style, 13);
       const FillPatternType& p = style == UserFill ? user : FillPatterns[style];
       FastBar(0, 0, 100, 100, 6);
       Bar(3, 5, 40, 30);

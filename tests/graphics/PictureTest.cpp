@@ -113,8 +113,8 @@ void DrawScene() {
   Putbiti(17, iy, img, FGNot);
   FastScrollUp(200, iy, 300, uint16_t(iy + my / 8), 5);
   MoveVideoPixels(13, 12, 100, 40, 320, iy, 0, -3, 0, 0);
-  const std::vector<uint8_t> pict = {14, 0, 0x81, 0x01, 9, 0x82, 0x82, 8, 0x83, 0x83, 7,
-                                     0x05, 0x84, 12, 0x06, 0x85};
+  const std::vector<uint8_t> pict = {14,   0,    0x81, 0x01, 9,    0x82, 0x82, 8,
+                                     0x83, 0x83, 7,    0x05, 0x84, 12,   0x06, 0x85};
   Putpict(uint16_t(mx - 40), iy, pict, 1);
   xorrubber(uint16_t(mx - 100), iy, uint16_t(mx - 50), uint16_t(iy + 30), 15, 3);
   ActivePaneMode.SetMouseMask(Arrow());
@@ -127,7 +127,9 @@ struct SceneCase {
   bool extended;
 };
 
-void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.mode; }
+void PrintTo(const SceneCase& c, std::ostream* os) {
+  *os << c.mode;
+}
 
 class SceneTest : public GraphicsTest, public ::testing::WithParamInterface<SceneCase> {
  protected:
@@ -166,17 +168,17 @@ TEST_P(SceneTest, MatchesItsFixture) {
   EXPECT_EQ(hex.str(), it->second) << "the scene in " << mode << " changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CarriedModes, SceneTest,
-    ::testing::Values(SceneCase{"EGA640x350x16", AdapterKind::EGA, false},
-                      SceneCase{"VGA640x480x16", AdapterKind::VGA, false},
-                      SceneCase{"SVGA800x600x16", AdapterKind::VGA, true},
-                      SceneCase{"TWVGA800x564x16", AdapterKind::VGA, true},
-                      SceneCase{"TWVGA752x564x16", AdapterKind::VGA, true},
-                      SceneCase{"CGA640x200x2", AdapterKind::CGA, false},
-                      SceneCase{"HERC720x348x2", AdapterKind::Hercules, false},
-                      SceneCase{"HGC1720x348x2", AdapterKind::Hercules, false}),
-    [](const auto& info) { return std::string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(CarriedModes, SceneTest,
+                         ::testing::Values(SceneCase{"EGA640x350x16", AdapterKind::EGA, false},
+                                           SceneCase{"VGA640x480x16", AdapterKind::VGA, false},
+                                           SceneCase{"SVGA800x600x16", AdapterKind::VGA, true},
+                                           SceneCase{"TWVGA800x564x16", AdapterKind::VGA, true},
+                                           SceneCase{"TWVGA752x564x16", AdapterKind::VGA, true},
+                                           SceneCase{"CGA640x200x2", AdapterKind::CGA, false},
+                                           SceneCase{"HERC720x348x2", AdapterKind::Hercules, false},
+                                           SceneCase{"HGC1720x348x2", AdapterKind::Hercules,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.mode); });
 
 }  // namespace
 }  // namespace pane

@@ -17,9 +17,9 @@ namespace pane {
 namespace {
 
 using testing::GraphicsTest;
-using testing::RegisterCarriedDrivers;
 using testing::PixelAt;
 using testing::Pixels;
+using testing::RegisterCarriedDrivers;
 using testing::ScreenHash;
 
 // Fills the active page with pseudo-random pixels, straight into video memory.
@@ -74,7 +74,8 @@ TEST_P(ModeTest, XORBoxTwiceRestoresTheScreen) {
     const uint64_t before = ScreenHash();
     const struct {
       uint16_t x, y, x1, y1;
-    } boxes[] = {{10, 10, 100, 50}, {3, 5, 3, 40}, {7, 9, 60, 9}, {20, 20, 20, 20}, {0, 0, 199, 199}};
+    } boxes[] = {
+        {10, 10, 100, 50}, {3, 5, 3, 40}, {7, 9, 60, 9}, {20, 20, 20, 20}, {0, 0, 199, 199}};
     for (const auto& b : boxes) {
       XORBox(b.x, b.y, b.x1, b.y1, 15);
       EXPECT_NE(ScreenHash(), before);
@@ -113,7 +114,8 @@ TEST_P(ModeTest, PutbitiWithFGNotInvertsAndTwiceRestores) {
       for (int i = 0; i <= 260; ++i) {
         const int k = j * 261 + i;
         const bool inside = i >= x && i <= x1 && j >= y && j <= y1;
-        ASSERT_EQ(inv[std::size_t(k)], inside ? (~orig[std::size_t(k)] & maxc) : orig[std::size_t(k)])
+        ASSERT_EQ(inv[std::size_t(k)],
+                  inside ? (~orig[std::size_t(k)] & maxc) : orig[std::size_t(k)])
             << i << "," << j;
       }
     Putbiti(x, y, Image(x, y, x1, y1), FGNot);
@@ -231,7 +233,8 @@ void RegisterWithout(const DriverFamily& family, std::initializer_list<uint16_t>
 // Makes a registered mode the active one without switching the screen.
 void Use(VideoInfoPtr m) {
   ActivePaneMode = m;
-  driverentry = FarPtr::FromLinear(m.DriverAddr().Linear() + Mem().ReadW(m.DriverJumpTable().Linear()));
+  driverentry =
+      FarPtr::FromLinear(m.DriverAddr().Linear() + Mem().ReadW(m.DriverJumpTable().Linear()));
 }
 
 struct BarCase {
@@ -249,9 +252,17 @@ TEST_P(ModeTest, PatternBarFallbackDrawsWhatTheDriverDraws) {
     const std::string mode = GetParam();
     const VideoInfoPtr carried = ActivePaneMode;
     const uint16_t w = uint16_t(carried.Maxx() + 1), h = uint16_t(carried.Maxy() + 1);
-    const ModeSpec spec{GetParam(), carried.ModeNumber(), w, h, 8, 8,
-                        uint16_t(carried.MaxColor() + 1), carried.MaxPages(), carried.ScreenSeg(),
-                        carried.BytesPerLine(), 10000};
+    const ModeSpec spec{GetParam(),
+                        carried.ModeNumber(),
+                        w,
+                        h,
+                        8,
+                        8,
+                        uint16_t(carried.MaxColor() + 1),
+                        carried.MaxPages(),
+                        carried.ScreenSeg(),
+                        carried.BytesPerLine(),
+                        10000};
     const DriverFamily& family = carried.MaxColor() == 15 ? GREVGA16Family()
                                  : mode == "CGA640x200x2" ? GRCGABWFamily()
                                                           : GRHERCBWFamily();
@@ -438,7 +449,8 @@ TEST_F(GraphicsTest, PicturesDrawPixelsAndRunsWithClippingOff) {
     Enter("VGA640x480x16");
     // (1,1) pixel; a run on row 2 from 3 to 6 in colour 4; (2,3) in colour 4 still; a colour
     // byte 0 goes back to the caller's colour for (5,3).
-    const std::vector<uint8_t> pict = {11, 0, 0x01, 0x01, 0x83, 0x82, 4, 6, 0x02, 0x03, 0x05, 0x83, 0};
+    const std::vector<uint8_t> pict = {11, 0,    0x01, 0x01, 0x83, 0x82, 4,
+                                       6,  0x02, 0x03, 0x05, 0x83, 0};
     SetViewPort(0, 0, 1, 1, true);
     Putpict(100, 50, pict, 9);
     EXPECT_TRUE(ActivePaneMode.clipped());  // put back
@@ -461,7 +473,7 @@ TEST_F(GraphicsTest, MalformedPicturesStopAtTheirBytes) {
     uint16_t w = 9, h = 9;
     PictSize(w, h, {});
     EXPECT_EQ(w + h, 0);
-    Putpict(10, 10, std::vector<uint8_t>{0xFF, 0xFF}, 3);  // L far beyond the block
+    Putpict(10, 10, std::vector<uint8_t>{0xFF, 0xFF}, 3);   // L far beyond the block
     const std::vector<uint8_t> cut = {200, 0, 0x85, 0x81};  // a run without its last column
     Putpict(10, 10, cut, 3);
     PictSize(w, h, cut);
@@ -621,7 +633,8 @@ TEST_F(GraphicsTest, TheGlyphSlotDrawsInkAndTheTransparentBackground) {
     const uint8_t rows[3][2] = {{0xF0, 0x0F}, {0x81, 0x81}, {0xFF, 0x00}};
     for (int r = 0; r < 3; ++r)
       for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(PixelAt(10 + i, 5 + r), (rows[r][i / 8] & (0x80 >> (i % 8))) ? 12 : 6) << i << "," << r;
+        EXPECT_EQ(PixelAt(10 + i, 5 + r), (rows[r][i / 8] & (0x80 >> (i % 8))) ? 12 : 6)
+            << i << "," << r;
     // transparency bits draw the background; Jagged shifts the second row right.
     ActivePaneMode.Settransparency(0xFF);
     ActivePaneMode.SetJagged(true);

@@ -247,8 +247,8 @@ TEST_F(GraphicsTest, TheLaterOfTwoDriversSharingAModeNameIsFound) {
   RunGfx([] {
     RegisterCarriedDrivers();
     const ModeSpec twin[] = {{"VGA640x480x16", 1, 640, 480, 8, 8, 16, 1, 0xA000, 80, 10000}};
-    const std::vector<uint8_t> image = BuildDriverImage(
-        "TWIN test driver", "TWIN", kFamilyEgaVga16, twin, FilledSlots(GREVGA16Family()));
+    const std::vector<uint8_t> image = BuildDriverImage("TWIN test driver", "TWIN", kFamilyEgaVga16,
+                                                        twin, FilledSlots(GREVGA16Family()));
     ASSERT_EQ(RegisterPGIDriver(Place(image)), grOk);
     ASSERT_EQ(SetGraphicMode("VGA640x480x16", ""), grOk);
     EXPECT_EQ(PStr(ActivePaneMode.DriverNamePtr()), "TWIN");
@@ -416,7 +416,9 @@ struct ModeCase {
   VideoLayout layout;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InitModeTest : public GraphicsTest, public ::testing::WithParamInterface<ModeCase> {
  protected:

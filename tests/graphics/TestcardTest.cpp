@@ -49,7 +49,7 @@ TEST_F(TestcardTest, RunsOnEachAdapterWithTheCursorOnTheMouse) {
   const struct {
     const char* adapter;
     int width, height;
-  } cases[] = {{"vga", 640, 480}, {"ega", 640, 350}, {"cga", 640, 200},
+  } cases[] = {{"vga", 640, 480},  {"ega", 640, 350},  {"cga", 640, 200},
                {"mcga", 640, 200}, {"herc", 720, 348}, {"vga,herc", 640, 480}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.adapter);
