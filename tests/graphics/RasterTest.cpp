@@ -242,7 +242,7 @@ struct BarCase {
   uint16_t rmw;
 };
 
-TEST_P(ModeTest, PatternBarFallbackDrawsWhatTheDriverDraws) {
+TEST_P(ModeTest, BarFallbacksDrawWhatTheDriverDraws) {
   const BarCase cases[] = {{5, 3, 9, 60, FGNorm},     {13, 7, 200, 7, FGNorm},
                            {13, 7, 200, 13, FGNorm},  {13, 7, 200, 14, FGNorm},
                            {0, 0, 7, 0, FGNorm},      {21, 17, 301, 150, FGNorm},
@@ -266,24 +266,27 @@ TEST_P(ModeTest, PatternBarFallbackDrawsWhatTheDriverDraws) {
     const DriverFamily& family = carried.MaxColor() == 15 ? GREVGA16Family()
                                  : mode == "CGA640x200x2" ? GRCGABWFamily()
                                                           : GRHERCBWFamily();
-    RegisterWithout(family, {drvslot::kFastPatternBar}, {spec});
+    RegisterWithout(family, {drvslot::kFastPatternBar, drvslot::kFastBar}, {spec});
     ASSERT_EQ(SetGraphicMode(mode, ""), grOk);
     const VideoInfoPtr patched = ActivePaneMode;
     ASSERT_NE(patched, carried);
     GraphDefaults();
     for (const BarCase& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << "-" << c.x1 << "," << c.y1);
-      uint64_t hash[2];
+      uint64_t hash[2][2];
       int k = 0;
       for (VideoInfoPtr m : {patched, carried}) {
         Use(m);
         Scramble(7);
         m.SetRmwBits(c.rmw);
         FastPatternBar(c.x, c.y, c.x1, c.y1, 9, pattern);
+        hash[k][0] = ScreenHash();
+        FastBar(uint16_t(c.x + 3), c.y, c.x1, uint16_t(c.y1 + 2), 10);
         m.SetRmwBits(FGNorm);
-        hash[k++] = ScreenHash();
+        hash[k++][1] = ScreenHash();
       }
-      EXPECT_EQ(hash[0], hash[1]);
+      EXPECT_EQ(hash[0][0], hash[1][0]);
+      EXPECT_EQ(hash[0][1], hash[1][1]);     // FastBar without its slot: one line per row
       EXPECT_EQ(patched.transparency(), 0);  // put back
       EXPECT_EQ(patched.PaneFillMask(), 255);
     }
