@@ -526,13 +526,25 @@ void DosKernel::Read(Registers& r) {
   }
 }
 
+// Console output: to the host's standard output (the machine's console transcript) and, as
+// DOS writes the console through the BIOS, to the screen by teletype.
+void ConsoleOut(const char* data, std::size_t n) {
+  TheMachine().ConsoleWrite(data, n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Registers t;
+    t.ax = uint16_t(0x0E00 | uint8_t(data[i]));
+    t.bx = 0x0007;
+    Intr(0x10, t);
+  }
+}
+
 void DosKernel::Write(Registers& r) {
   Handle* f = HandleOf(r.bx);
   if (!f) return Fail(r, eInvalidHandle);
   const uint32_t at = FarPtr(r.ds, r.dx).Linear();
   std::size_t n = std::min<std::size_t>(r.cx, Memory::Room(at));
   if (f->kind == HandleKind::Console) {
-    TheMachine().ConsoleWrite(reinterpret_cast<const char*>(HostPtr(at)), n);
+    ConsoleOut(reinterpret_cast<const char*>(HostPtr(at)), n);
     r.ax = uint16_t(n);
     return Ok(r);
   }
@@ -916,14 +928,14 @@ void DosKernel::Int21(Registers& r) {
       Halt(0);
     case 0x02: {
       const char c = char(r.dl());
-      TheMachine().ConsoleWrite(&c, 1);
+      ConsoleOut(&c, 1);
       r.set_al(r.dl());
       break;
     }
     case 0x06:
       if (r.dl() != 0xFF) {
         const char c = char(r.dl());
-        TheMachine().ConsoleWrite(&c, 1);
+        ConsoleOut(&c, 1);
         r.set_al(r.dl());
       } else {
         r.set_al(0);  // no console input reaches DOS
@@ -938,7 +950,7 @@ void DosKernel::Int21(Registers& r) {
         if (c == '$') break;
         s += c;
       }
-      TheMachine().ConsoleWrite(s.data(), s.size());
+      ConsoleOut(s.data(), s.size());
       r.set_al('$');
       break;
     }
@@ -1139,7 +1151,7 @@ void InstallDos(Machine& m) {
   // Fast console output.
   SetIntVec(0x29, InstallRoutine(CodeArea::Dos, [](Registers& r) {
               const char c = char(r.al());
-              TheMachine().ConsoleWrite(&c, 1);
+              ConsoleOut(&c, 1);
             }));
   SetIntVec(0x28, IretAddress());  // DOS idle
 }
