@@ -112,15 +112,20 @@ TEST_F(HookedTest, RepeatsOfAHeldKeyAreQueuedOnlyWithRepeatkey) {
 
 TEST_F(HookedTest, FivePressesWithoutReadingQueueTheFirstFour) {
   for (uint16_t k : {0x1E, 0x1F, 0x20, 0x21, 0x22}) AddCaptureKey(k, false, NilKeyCallProc);
-  ASSERT_TRUE(kbd().TypeText("asdfg"));
-  DeliverPendingInterrupts();
-  EXPECT_EQ(PaneKeys(), (std::vector<uint16_t>{0x1E, 0x1F, 0x20, 0x21}));
+  // The first round fills the ring from its first slot (the full ring is found at the wrap),
+  // the second from its last (found in the middle).
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(kbd().TypeText("asdfg"));
+    DeliverPendingInterrupts();
+    EXPECT_EQ(PaneKeys(), (std::vector<uint16_t>{0x1E, 0x1F, 0x20, 0x21})) << round;
+  }
   Chord("g");  // room again after reading
   EXPECT_EQ(PaneKeys(), std::vector<uint16_t>{0x22});
   EXPECT_TRUE(BiosKeys().empty());
 }
 
 TEST_F(HookedTest, ShiftMasksAreMetInDescendingOrderOfKeyCode) {
+  const uint32_t freeBefore = MemAvail();
   AddCaptureKey(0x001E, false, NilKeyCallProc);
   AddCaptureKey(0x041E, false, NilKeyCallProc);
   AddCaptureKey(0x0C1E, false, NilKeyCallProc);  // Ctrl+Alt
@@ -148,6 +153,9 @@ TEST_F(HookedTest, ShiftMasksAreMetInDescendingOrderOfKeyCode) {
   for (KeyRecPtr p = KeyCodeChain; p; p = p->NextKeyFlag) order.push_back(p->KeyCode);
   EXPECT_EQ(order, (std::vector<uint16_t>{0x0C1E, 0x041E, 0x001E}));
   EXPECT_FALSE(KeyCodeChain->NextKeyFlag->NextKeyFlag->Repeatkey);
+  for (uint16_t k : {0x041E, 0x001E, 0x0C1E}) DeleteCaptureKey(k);
+  EXPECT_EQ(KeyCodeChain, nullptr);
+  EXPECT_EQ(MemAvail(), freeBefore);  // every record was given back
 }
 
 TEST_F(HookedTest, CapturedGreyKeysAreQueuedAndReachTheBiosToo) {
@@ -232,18 +240,23 @@ TEST_F(HookedTest, RoutinesRunAtInterruptTimeInsteadOfQueueing) {
     DeleteCaptureKey(c.keycode);
   }
 
-  // A break-code record's routine runs on the release; the press goes to the BIOS.
-  g_call = {0, true, true};
-  AddCaptureKey(0x9C, false, LoggedCall);
-  kbd().Press(key::Enter);
-  DeliverPendingInterrupts();
-  EXPECT_EQ(g_call.calls, 0);
-  kbd().Release(key::Enter);
-  DeliverPendingInterrupts();
-  EXPECT_EQ(g_call.calls, 1);
-  EXPECT_FALSE(ScancodeTable[0x1C]);
-  EXPECT_EQ(BiosKeys(), std::vector<uint16_t>{0x1C0D});
-  EXPECT_TRUE(PaneKeys().empty());
+  // A break-code record takes only the release: its routine runs then, or without one its
+  // code is queued then. The press goes to the BIOS, and the key is never marked down.
+  for (const FuncCallProc call : {FuncCallProc(LoggedCall), FuncCallProc(NilKeyCallProc)}) {
+    const bool routine = call != NilKeyCallProc;
+    g_call = {0, true, true};
+    AddCaptureKey(0x9C, false, call);
+    kbd().Press(key::Enter);
+    DeliverPendingInterrupts();
+    EXPECT_FALSE(PaneKeyPressed());
+    kbd().Release(key::Enter);
+    DeliverPendingInterrupts();
+    EXPECT_EQ(g_call.calls, routine ? 1 : 0);
+    EXPECT_FALSE(ScancodeTable[0x1C]) << routine;
+    EXPECT_EQ(BiosKeys(), std::vector<uint16_t>{0x1C0D});
+    EXPECT_EQ(PaneKeys(), routine ? std::vector<uint16_t>{} : std::vector<uint16_t>{0x009C});
+    DeleteCaptureKey(0x9C);
+  }
 }
 
 struct LockProbe {
@@ -287,9 +300,13 @@ TEST_F(HookedTest, AKeyArrivingWhileTheMainFlowChangesTheChainGoesToTheBios) {
 
 TEST_F(HookedTest, TheTimerHookCountsDownWindowsAndRecordsAndPassesTheTick) {
   static int fired = 0;
+  static bool passMarked = false;
   fired = 0;
   TimeFlags plain{nullptr, 3, 3, false, NilTimeCallProc};
-  TimeFlags called{nullptr, 2, 2, false, [] { return ++fired > 0; }};
+  TimeFlags called{nullptr, 2, 2, false, [] {
+                     passMarked = Timerbusy && TimerIgnore;  // the main flow can see the pass
+                     return ++fired > 0;
+                   }};
   plain.NextTimeFlag = &called;
   TimeCodeChain = &plain;  // a program links its records in
   LeftButtonTimeRem = 2;   // as the mouse handler leaves them after presses
@@ -302,6 +319,7 @@ TEST_F(HookedTest, TheTimerHookCountsDownWindowsAndRecordsAndPassesTheTick) {
   EXPECT_EQ(plain.TimerCount, 2);
   WaitForInterrupt();
   EXPECT_EQ(fired, 1);
+  EXPECT_TRUE(passMarked);
   EXPECT_FALSE(called.TimerFlag);  // its routine answered True
   EXPECT_EQ(called.TimerCount, 2);
   WaitForInterrupt();
@@ -313,12 +331,17 @@ TEST_F(HookedTest, TheTimerHookCountsDownWindowsAndRecordsAndPassesTheTick) {
   EXPECT_EQ(BiosTicks() - start, 3u);  // every tick reached the BIOS
   EXPECT_FALSE(Timerbusy);
 
-  TimerCheck = false;  // the windows still count, the records rest
-  LeftButtonTimeRem = 1;
-  WaitForInterrupt();
-  EXPECT_EQ(LeftButtonTimeRem, 0);
-  EXPECT_EQ(plain.TimerCount, 3);
-  TimerCheck = true;
+  // Records switched off, or a pass already running: the windows still count, the records
+  // rest.
+  const std::pair<bool*, bool> guards[] = {{&TimerCheck, false}, {&TimerIgnore, true}};
+  for (const auto& [flag, value] : guards) {
+    *flag = value;
+    LeftButtonTimeRem = 1;
+    WaitForInterrupt();
+    EXPECT_EQ(LeftButtonTimeRem, 0);
+    EXPECT_EQ(plain.TimerCount, 3) << value;
+    *flag = !value;
+  }
   TimeCodeChain = nullptr;
 }
 
@@ -352,6 +375,10 @@ TEST_F(PaneIntrTest, SwappingInTwiceInstallsOnceAndTheExitRestoresEveryVector) {
   PaneMouseSide = {[] { g_mouseLog.push_back("in"); }, [] { g_mouseLog.push_back("out"); },
                    [] { g_mouseLog.push_back("position"); }, [] { g_mouseLog.push_back("mask"); }};
   const std::vector<FarPtr> original = HookVectors();
+  swapctrlbreakout();  // hooks that are not in: swapping them out touches no vector
+  swapkeyboardout();
+  SwapTimerOut();
+  EXPECT_EQ(HookVectors(), original);
   const int status = Run([&] {
     ExitProc = [] {
       g_mouseLog.push_back("earlier exit");
@@ -381,17 +408,26 @@ TEST_F(PaneIntrTest, SwappingInTwiceInstallsOnceAndTheExitRestoresEveryVector) {
 
 TEST_F(HookedTest, QueuedCodesSurviveASwapOutAndIn) {
   AddCaptureKey(0x1C, false, NilKeyCallProc);
-  Chord("Enter");
+  kbd().Press(key::Enter);
+  DeliverPendingInterrupts();
+  ASSERT_TRUE(ScancodeTable[0x1C]);
   swapkeyboardout();
-  Chord("Enter");  // the BIOS has it now
+  kbd().Release(key::Enter);  // the hook never sees this release
+  Chord("Enter");             // and the BIOS has this key
+  DeliverPendingInterrupts();
   swapkeyboardin();
+  EXPECT_FALSE(ScancodeTable[0x1C]);  // the swap-in forgets keys it could not follow
   EXPECT_EQ(PaneKeys(), std::vector<uint16_t>{0x001C});
   EXPECT_EQ(BiosKeys(), std::vector<uint16_t>{0x1C0D});
 }
 
 TEST_F(HookedTest, TheTextCursorFreezeSavesAndResumesTheFlag) {
   TxtCursorFlag = true;
+  Timerbusy = true;  // as if a record pass were under way
+  const uint32_t start = BiosTicks();
   TxtCursorFreeze();
+  EXPECT_FALSE(Timerbusy);  // it waited for a pass to end
+  EXPECT_GE(BiosTicks() - start, 1u);
   EXPECT_FALSE(TxtCursorFlag);
   TxtCursorResume();
   EXPECT_TRUE(TxtCursorFlag);
