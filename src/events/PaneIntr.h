@@ -37,7 +37,9 @@ struct KeyFlags {
   KeyRecPtr NextKeyFlag;
   bool Repeatkey;  // the keyboard's auto-repeat of this key is honoured
   uint16_t KeyCode;
-  FuncCallProc KeyCall;  // called on the press, or NilKeyCallProc to queue the key instead
+  // Called at interrupt time when the record's own code comes (the press of a make code, the
+  // release of a break code), or NilKeyCallProc to queue the key instead.
+  FuncCallProc KeyCall;
 };
 
 struct TimeFlags;
