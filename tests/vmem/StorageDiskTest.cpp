@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,9 +83,16 @@ class StorageDiskTest : public testing::MachineTest {
     ASSERT_EQ(IOResult(), 0);
     FreeMem(buf, 1024);
   }
+  // dir followed by a swap file name: "~" seven digits ".V" two digits.
   static bool NameIn(const std::string& name, const std::string& dir) {
-    return std::regex_match(name, std::regex(std::regex_replace(dir, std::regex(R"(\\)"), R"(\\)") +
-                                             R"(~\d{7}\.V\d{2})"));
+    if (name.size() != dir.size() + 12 || name.compare(0, dir.size(), dir) != 0) return false;
+    const std::string f = name.substr(dir.size());
+    auto digits = [&](std::size_t from, std::size_t n) {
+      for (std::size_t i = from; i < from + n; ++i)
+        if (f[i] < '0' || f[i] > '9') return false;
+      return true;
+    };
+    return f[0] == '~' && digits(1, 7) && f.compare(8, 2, ".V") == 0 && digits(10, 2);
   }
   std::string roots_[3];
 };
