@@ -128,7 +128,10 @@ void MouseDriver::Irq12() {
   MouseSample s;
   if (TheMouseHardware().Next(s)) {
     uint16_t events = 0;
-    const int16_t nx = ClampX(s.x), ny = ClampY(s.y);
+    // The position follows the hardware only when the hardware moved: a button change alone
+    // leaves a position set with function 04h where it is, as a real mouse would.
+    const bool hwMoved = s.x != lastHwX_ || s.y != lastHwY_;
+    const int16_t nx = hwMoved ? ClampX(s.x) : x_, ny = hwMoved ? ClampY(s.y) : y_;
     if (nx != x_ || ny != y_) events |= mouseevt::kMoved;
     const uint8_t down = uint8_t(s.buttons & ~buttons_), up = uint8_t(buttons_ & ~s.buttons);
     if (down & kMouseLeft) events |= mouseevt::kLeftPressed;

@@ -140,6 +140,25 @@ TEST_F(MouseDriverTest, PositionIsClampedToTheRange) {
   EXPECT_EQ(s.dx, 200);
 }
 
+TEST_F(MouseDriverTest, PositionSetByTheProgramStaysUntilTheMouseMoves) {
+  Mouse(0x00);
+  Mouse(0x07, 0, 639);
+  Mouse(0x08, 0, 349);
+  InstallHandler(mouseevt::kAll);
+  hw().Move(100, 50);
+  WaitForInterrupt();
+  Mouse(0x04, 300, 200);
+  // A click without motion happens where the program put the mouse.
+  hw().Press(kMouseLeft);
+  hw().Release(kMouseLeft);
+  WaitForInterrupt();
+  hw().Move(101, 50);
+  WaitForInterrupt();
+  const std::vector<Call> want = {
+      {0x01, 0, 100, 50}, {0x02, 1, 300, 200}, {0x04, 0, 300, 200}, {0x01, 0, 101, 50}};
+  EXPECT_EQ(calls, want);
+}
+
 TEST_F(MouseDriverTest, ResetRemovesTheHandlerAndDropsQueuedEvents) {
   Mouse(0x00);
   InstallHandler(mouseevt::kAll);
