@@ -86,18 +86,20 @@ void RemoveEntry(uint32_t ofs) {
   TFreePtr.ofs = uint16_t(TFreePtr.ofs + 8);  // FFF8 + 8 wraps to 0: the list is empty
 }
 
-// The end of the top area: the lowest free-list entry or the reserve below THeapEnd.
-uint32_t TopLimit() {
-  int64_t limit = Lin(THeapEnd);
-  if (!ListEmpty()) limit = SlotLin(TFreePtr.ofs);
-  if (TFreeMin != 0) limit = std::min<int64_t>(limit, int64_t(Lin(THeapEnd)) - TFreeMin);
-  return uint32_t(std::max<int64_t>(limit, 0));
-}
-// The most the top area can hand out: it always ends at least one byte short of the limit,
-// so that the guard byte at THeapTop never lies on a free-list entry.
+// The most the top area can hand out. It ends at the reserve below THeapEnd, or at the
+// lowest free-list entry when that lies lower. The guard byte for the new THeapTop lands on
+// the limit when the area is handed out to the end: harmless in the reserve, but on the
+// lowest entry (or at THeapEnd itself with no reserve) it would damage the list or write
+// outside the heap. There the area ends short of the limit, by an even amount so that an
+// even request of the whole room still fits.
 int64_t TopRoom() {
-  const int64_t room = int64_t(TopLimit()) - int64_t(Lin(THeapTop));
-  return room > 1 ? room - 1 : 0;
+  const int64_t end = Lin(THeapEnd);
+  const int64_t reserve = end - int64_t(TFreeMin);
+  const int64_t lowest = ListEmpty() ? end : int64_t(SlotLin(TFreePtr.ofs));
+  const int64_t top = Lin(THeapTop);
+  if (TFreeMin != 0 && reserve < lowest) return std::max<int64_t>(reserve - top, 0);
+  const int64_t room = lowest - top;
+  return room > 1 ? (room - 1) & ~int64_t(1) : 0;
 }
 
 // ---- Set-up ---------------------------------------------------------------------------------

@@ -235,6 +235,7 @@ TEST_F(VmemTest, FreeListIsFirstFitInAddressOrder) {
         FarPtr big;
         TGetMem(big, VMMaxavail());
         EXPECT_EQ(L(big), L(blk[5]) + 64);
+        EXPECT_EQ(VMMaxavail(), 64);  // now the entries are the largest blocks
         FarPtr p;
         TGetMem(p, 24);
         EXPECT_EQ(L(p), L(blk[1]));

@@ -145,6 +145,35 @@ TEST_F(PointerTest, PageOutOfEverythingThatMayGo) {
       << line2;
 }
 
+TEST_F(PointerTest, AfterPagingAllOutTheWholeRoomCanBeTaken) {
+  // What frame start-up does to learn the largest window: page out all it may, take a block
+  // of VMMaxavail bytes. With the reserve and without it (where the top area must stop
+  // short of the heap's end).
+  for (const uint16_t reserve : {uint16_t(320), uint16_t(0)}) {
+    SCOPED_TRACE(reserve);
+    Remake();
+    ASSERT_EQ(RunSmall([reserve] {
+                TFreeMin = reserve;
+                VirtualPtr a, big;
+                VPGetMem(a, 6000);
+                Fill(a->MemoryPtr, 6000, 5);
+                VPUse(a);
+                PushVPlevel();
+                VMPageOut(268435455);
+                const int32_t m1 = VMMaxavail();
+                EXPECT_EQ(m1 % 2, 0);
+                VPGetMem(big, m1);
+                VPUse(big);
+                EXPECT_EQ(big->MemorySize, m1);
+                VPFreeMem(big);
+                PopVPlevel();
+                EXPECT_TRUE(Holds(a->MemoryPtr, 6000, 5));
+              }),
+              0)
+        << line2;
+  }
+}
+
 TEST_F(PointerTest, HugeBlockKeepsItsWholeInTheStore) {
   // In extended memory and in a swap file, where windows never written lie beyond the end
   // of what was written so far.
