@@ -213,6 +213,13 @@ void PageInVP(VirtualPtr r) {
   if (!r->MemoryPageOut) return;
   FarPtr at;
   TGetMem(at, r->MemorySize);
+  // Making room may already have brought r back: pass 2 of a page-out pages the blocks in
+  // use at the current level back in. Its store copy is gone then; the new place is not
+  // needed.
+  if (!r->MemoryPageOut) {
+    TFreeMem(at, r->MemorySize);
+    return;
+  }
   const bool huge = IsHuge(r);
   const bool ok = huge ? VirtualRead(at, r->MemoryPagePtr, r->MemoryOffset, r->MemorySize)
                        : MoveFromVirtual(at, r->MemoryPagePtr, r->MemorySize);

@@ -234,6 +234,41 @@ TEST_F(PointerTest, FreeingAnInUseBlockKeepsTheOthersReturning) {
       << line2;
 }
 
+TEST_F(PointerTest, PageInThatMakingRoomAlreadyDid) {
+  // a is in use at level 0 and out; a locked block fills its place. Back at level 0, the
+  // room for a is found only by pass 2, which pages the blocks in use at level 0 back in,
+  // a among them, before a's own page-in goes on.
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr z, a, gap[4], b[4], fill;
+              VPGetMem(z, 100);
+              z->MemoryLock = true;
+              VPGetMem(a, 6000);
+              Fill(a->MemoryPtr, 6000, 1);
+              VPUse(a);
+              for (int i = 0; i < 4; ++i) {
+                VPGetMem(gap[i], 5000);
+                VPGetMem(b[i], 100);
+                Fill(b[i]->MemoryPtr, 100, 10 + i);
+                VPUse(b[i]);
+              }
+              PushVPlevel();
+              ASSERT_TRUE(VMPageOut(VMMaxavail() + 1));
+              ASSERT_TRUE(a->MemoryPageOut);
+              VPGetMem(fill, 6000);
+              fill->MemoryLock = true;
+              const int32_t before = VMMaxavail();
+              PopVPlevel();
+              ASSERT_FALSE(a->MemoryPageOut);
+              EXPECT_TRUE(Holds(a->MemoryPtr, 6000, 1));
+              for (int i = 0; i < 4; ++i) EXPECT_TRUE(Holds(b[i]->MemoryPtr, 100, 10 + i)) << i;
+              // The gaps went out and a came back once: the place first found for it went
+              // back to the heap.
+              EXPECT_EQ(VMMaxavail(), before + 4 * 5000 - 6000);
+            }),
+            0)
+      << line2;
+}
+
 TEST_F(PointerTest, MisusesAbort) {
   struct Case {
     const char* name;
