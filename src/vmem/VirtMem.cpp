@@ -284,15 +284,13 @@ void InitPaneHeap() {
     if (EMSPagesAvailable(total, free) == 0 && free >= 3) ems = kEmsArea;
   }
 
-  // How much comes from conventional memory. Whether to carve is a decision of its own, so
-  // that a Keep that happens to come out 0 still carves.
-  bool carve = true;
+  // How much comes from conventional memory: Keep 0 carves nothing.
   if (umb >= size || ems >= size || (umb >= split && ems >= split))
-    carve = false;
+    keep = 0;
   else if (umb >= split || ems >= split)
     keep += split;
 
-  if (carve) {
+  if (keep != 0) {
     const int64_t org = int64_t(Lin(HeapPtr)) + 8 + keep;
     // The heap may neither reach below the standard heap's allocation pointer nor above its end.
     if (org < int64_t(Lin(HeapPtr)) || org > int64_t(Lin(HeapEnd))) abortpgm(vmcode::kHeapSetup);

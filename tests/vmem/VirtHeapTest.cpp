@@ -138,21 +138,18 @@ TEST_F(VmemTest, UpperBlockAndPagesAreGivenBackAtTheEnd) {
             0);
 }
 
-TEST_F(VmemTest, KeepOfExactlyZeroStillCarves) {
-  // The whole standard heap is wanted: what stays standard comes out as 0, which must not
-  // be taken for "carve nothing".
-  PaneHeapLayout l;
-  uint32_t ptr = 0;
-  ASSERT_EQ(RunVm([&] {
-              VirtualHeapSize = int32_t(MaxAvail());
-              ptr = L(HeapPtr);
-              InitPaneHeap();
-              l = InspectPaneHeap();
-            }),
-            0)
-      << line2;
-  EXPECT_EQ(L(l.org), ptr + 8);
-  EXPECT_EQ(L(l.end), kConvEnd);
+TEST_F(VmemTest, KeepOfZeroCarvesNothing) {
+  // The whole of the standard heap's largest block is wanted: nothing would stay standard,
+  // so nothing is carved, and with no other memory the set-up is refused.
+  FarPtr endBefore;
+  const int status = RunVm([&] {
+    ASSERT_EQ(MaxAvail() % 16, 0u);
+    VirtualHeapSize = int32_t(MaxAvail());
+    endBefore = HeapEnd;
+    InitPaneHeap();
+  });
+  ExpectAbort(status, 6000);
+  EXPECT_EQ(HeapEnd, endBefore);
 }
 
 TEST_F(VmemTest, SetupBelowTheAllocationPointerIsRefused) {
