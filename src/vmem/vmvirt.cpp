@@ -15,7 +15,8 @@ namespace {
 errorproc g_virtualError = AbortVMMError;
 
 // The heaps' error procedure once blocks are handed out: a store that is full or absent is
-// passed over (the next store is tried); anything else goes to the blocks' procedure.
+// passed over (the next store is tried); anything else goes to the blocks' procedure. Either
+// way the failed heap operation is given up.
 uint16_t StoreFilter(int32_t code) {
   switch (code) {
     case VMM_XMS_FULL:
@@ -23,10 +24,12 @@ uint16_t StoreFilter(int32_t code) {
     case VMM_EMS_TOOMANY:
     case VMM_EMS_FULL:
     case VMM_EMS_MAXSIZE:
-      return 0;
+      break;
     default:
-      return g_virtualError(code);
+      g_virtualError(code);
+      break;
   }
+  return 0;
 }
 
 int32_t OffsetOf(int32_t addr) {

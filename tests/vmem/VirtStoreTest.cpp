@@ -112,6 +112,45 @@ TEST_F(StoreTest, FullStoresArePassedOverSilently) {
       << line2;
 }
 
+TEST_F(StoreTest, StoresAtTheirLimitArePassedOverSilently) {
+  constexpr int32_t kMax = 268435455;
+  struct Case {
+    const char* name;
+    uint32_t xmsKB, emsKB;
+    int32_t xmsMax, emsMax;
+    int32_t size1, size2;  // the first block fits the store, the second does not
+    uint32_t firstTag;     // where the first block goes; the second goes to the disk
+  };
+  const Case cases[] = {
+      {"extended memory at its maxsize (7500)", 4096, 0, 65536, kMax, 40000, 40000, VirtXMSType},
+      {"expanded memory at its maxsize (9500)", 0, 1024, kMax, 65536, 40000, 40000, VirtEMSType},
+      // Four pages in all: a block needing more than the machine has (9135).
+      {"more expanded pages than there are", 0, 64, kMax, kMax, 30000, 140000, VirtEMSType},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.xmsKB = c.xmsKB;
+    config.emsKB = c.emsKB;
+    Remake();
+    ASSERT_EQ(RunVm([&] {
+                g_calls.clear();
+                SetVirtualErrorProc(Record);
+                XMSMaxSize = c.xmsMax;
+                EMSMaxSize = c.emsMax;
+                const int32_t first = VirtualGetmem(c.size1);
+                const int32_t second = VirtualGetmem(c.size2);
+                EXPECT_EQ(uint32_t(first) & VirtXXXType, c.firstTag);
+                EXPECT_EQ(uint32_t(second), 12u);  // the disk heap's first block
+                EXPECT_TRUE(g_calls.empty());
+                FreeVirtual(second);
+                FreeVirtual(first);
+              }),
+              0)
+        << line2;
+  }
+  EXPECT_TRUE(SwapFiles().empty());
+}
+
 TEST_F(StoreTest, NoRoomOnDiskEndsTheProgramWithTheToolkitsMessage) {
   config.xmsKB = 0;
   config.emsKB = 0;
