@@ -77,6 +77,42 @@ TEST_F(PointerTest, InUseBlocksSurvivePassOneUntilTheLevelRises) {
       << line2;
 }
 
+TEST_F(PointerTest, LevelsDecideWhatGoesAndWhatComesBack) {
+  ASSERT_EQ(RunSmall([] {
+              VirtualPtr a, f, c;
+              VPGetMem(a, 10000);
+              Fill(a->MemoryPtr, 10000, 6);
+              VPUse(a);
+              VPGetMem(f, 20000);
+              PushVPlevel();
+              VPGetMem(c, 2000);
+              Fill(c->MemoryPtr, 2000, 7);
+              VPUse(c);
+              // Pass 1 goes oldest first: a, in use one level down, is taken before f, and
+              // that is enough.
+              EXPECT_TRUE(VMPageOut(10000));
+              EXPECT_TRUE(a->MemoryPageOut);
+              EXPECT_FALSE(f->MemoryPageOut);
+              EXPECT_FALSE(c->MemoryPageOut);
+              PushVPlevel();
+              VMPageOut(268435455);
+              EXPECT_TRUE(f->MemoryPageOut);
+              EXPECT_TRUE(c->MemoryPageOut);
+              // Each drop of the level brings back the blocks in use at the level now
+              // current, and only those.
+              PopVPlevel();
+              EXPECT_FALSE(c->MemoryPageOut);
+              EXPECT_TRUE(a->MemoryPageOut);
+              EXPECT_TRUE(Holds(c->MemoryPtr, 2000, 7));
+              PopVPlevel();
+              EXPECT_FALSE(a->MemoryPageOut);
+              EXPECT_TRUE(f->MemoryPageOut);
+              EXPECT_TRUE(Holds(a->MemoryPtr, 10000, 6));
+            }),
+            0)
+      << line2;
+}
+
 TEST_F(PointerTest, RegisteredPointerFollowsTheBlock) {
   ASSERT_EQ(RunSmall([] {
               VirtualPtr a, c;
