@@ -7,7 +7,10 @@ int32_t Linear(FarPtr p) {
 }
 
 FarPtr LinearToPointer(int32_t l) {
-  if (l < 0 || uint32_t(l) >= memmap::kSize) return NilPtr;
+  // FFFF:FFFF is the highest address a pointer can name.
+  if (l < 0 || l > 0x10FFEF) return NilPtr;
+  // Above 1 MB no offset below 16 can reach: the highest segment does.
+  if (uint32_t(l) >= 0x100000) return FarPtr(0xFFFF, uint16_t(uint32_t(l) - 0xFFFF0));
   return FarPtr::FromLinear(uint32_t(l));
 }
 

@@ -11,7 +11,8 @@ namespace pane {
 
 // segment * 16 + offset.
 int32_t Linear(FarPtr p);
-// (l div 16 : l mod 16). A value outside 0..FFFFFh + FFF0h has no pointer and gives NilPtr.
+// (l div 16 : l mod 16). Above 1 MB, where that cannot be, FFFF:(l - FFFF0h); a value outside
+// 0..FFFFFh + FFF0h has no pointer and gives NilPtr.
 FarPtr LinearToPointer(int32_t l);
 // |Linear(p) - Linear(q)|.
 int32_t PtrDiff(FarPtr p, FarPtr q);

@@ -188,9 +188,27 @@ TEST_F(MouseTest, PressOfAButtonAlreadyDownIsNeitherCountedNorTimed) {
   CallHandler(0x08, 3, 90, 80);
   EXPECT_EQ(RightButtonPress, 1);
   EXPECT_EQ(RightPressXcoord, 90);
+
+  // Each button's press is judged by its own bit: the other two held down do not matter.
+  struct Case {
+    uint16_t pressed, bit;
+    const uint16_t* presses;
+  };
+  const Case cases[] = {
+      {0x02, 1, &LeftButtonPress}, {0x08, 2, &RightButtonPress}, {0x20, 4, &MiddleButtonPress}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bit);
+    CallHandler(0x54, 0, 90, 80);  // all released
+    CallHandler(uint16_t(0x2A & ~c.pressed), uint16_t(7 & ~c.bit), 90, 80);
+    const uint16_t before = *c.presses;
+    CallHandler(c.pressed, 7, 90, 80);
+    EXPECT_EQ(*c.presses, before + 1);
+    CallHandler(c.pressed, 7, 90, 80);
+    EXPECT_EQ(*c.presses, before + 1);
+  }
 }
 
-TEST_F(MouseTest, MoveDuringAFreezeIsLostAndAReleaseLeavesThePositionAlone) {
+TEST_F(MouseTest, MoveDuringAFreezeIsLostAndReleasesAndMovesEachLeaveTheOtherAlone) {
   Start();
   ShowMouse();
   MoveTo(100, 100);
@@ -220,6 +238,11 @@ TEST_F(MouseTest, MoveDuringAFreezeIsLostAndAReleaseLeavesThePositionAlone) {
   EXPECT_EQ(Mouse_Xcoord, 201);
   EXPECT_TRUE(ArrowAt(201, 150));
   EXPECT_TRUE(BackgroundAt(100, 100));
+
+  // A move leaves the buttons as they are, also a bit the frame mover set itself.
+  Mouse_Buttons = 1;
+  MoveTo(202, 150);
+  EXPECT_EQ(Mouse_Buttons, 1);
 }
 
 TEST_F(MouseTest, OnlyTheOutermostFreezeTakesTheLockAndTheHandlerDropsMovesMeanwhile) {
@@ -234,10 +257,17 @@ TEST_F(MouseTest, OnlyTheOutermostFreezeTakesTheLockAndTheHandlerDropsMovesMeanw
   EXPECT_EQ(Mouse_Xcoord, 50);
   EXPECT_TRUE(ArrowAt(50, 50));
   EXPECT_EQ(Mouse_Event, 0x01);
+  // The main flow holds the lock: these neither wait for it nor give it up.
+  SetMousePosition(55, 50);
+  CursorShape(Standard);
+  HideMouse();
+  ShowMouse();
+  EXPECT_TRUE(KBMouseBusy);
+  EXPECT_TRUE(ArrowAt(55, 50));
   UnFreezeMouse(true);
   EXPECT_TRUE(KBMouseBusy);  // the inner unfreeze leaves it
   CallHandler(0x01, 0, 60, 70);
-  EXPECT_EQ(Mouse_Xcoord, 50);
+  EXPECT_EQ(Mouse_Xcoord, 55);
   UnFreezeMouse(true);
   EXPECT_FALSE(KBMouseBusy);
   EXPECT_EQ(FreezeCount, 0);
@@ -323,6 +353,16 @@ TEST_F(MouseTest, FreezeBoxStartsAtTheByteBoundaryLeftOfTheHotSpot) {
   EXPECT_EQ(PixelAt(9, 18), kBackground);
   UnFreezeMouse(shown);
   EXPECT_EQ(PixelAt(9, 18), 0);
+
+  // A hot spot right of the position: the shape lies unshifted at x = 10 and the cursor keeps
+  // columns 8..31. A pixel drawn at column 30 during a freeze survives the cursor's next move.
+  SetMouseMask(Standard, 12, 0);
+  SetMousePosition(10, 40);
+  const bool was = FreezeMouse(30, 40, 30, 40);
+  Putpixs(30, 40, 4);
+  UnFreezeMouse(was);
+  SetMousePosition(200, 200);
+  EXPECT_EQ(PixelAt(30, 40), 4);
 }
 
 TEST_F(MouseTest, ShapeChangesRedrawAndHotSpotChangesDoNot) {
@@ -360,7 +400,7 @@ TEST_F(MouseTest, VideoModeByteAboveThirtyOneIsReplacedForTheDetectionOnly) {
   struct Case {
     uint8_t mode, seen;
   };
-  const Case cases[] = {{0x13, 0x13}, {0x6A, 0x10}, {0x12, 0x12}, {0x20, 0x10}};
+  const Case cases[] = {{0x13, 0x13}, {0x6A, 0x10}, {0x12, 0x12}, {0x1F, 0x1F}, {0x20, 0x10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.mode));
     swapmouseout();
