@@ -1,6 +1,7 @@
 #include "events/PaneIntr.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "platform/Cpu.h"
@@ -439,6 +440,36 @@ void Init_PaneIntr() {
     exitChained = true;
   }
   if (PaneMouseSide.standardmask) PaneMouseSide.standardmask();
+}
+
+void PaneIntrInit() {
+  KeyCodeChain = nullptr;
+  KeyCodeChainBusy = false;
+  std::fill(std::begin(ScancodeTable), std::end(ScancodeTable), false);
+  kbcode = kbcode_striped = 0;
+  kc = kf = 0;
+  scancodefound = kbextended = kbspecial = false;
+  PaneKeyBuffer = KeyBufHead = KeyBufTail = nullptr;
+  keybrdswapinit = keybrdswapflag = false;
+  TimeCodeChain = nullptr;
+  TimerCheck = true;
+  TimerIgnore = Timerbusy = timerswapflag = false;
+  ControlBreakFlag = false;
+  CtrlBrkCount = 0;
+  ctrlbrkswapflag = false;
+  TxtCursorFlag = false;
+  KB_XSteps = 12;
+  KB_YSteps = 8;
+  KB_ShftXSteps = 2;
+  KB_ShftYSteps = 1;
+  KBMouseBusy = false;
+  LeftButtonTimeRem = RightButtonTimeRem = MiddleButtonTimeRem = 0;
+  oldKeyboard = oldTimer = oldBreak = oldCtrlC = NilPtr;
+  keyboardEntry = timerEntry = breakEntry = NilPtr;
+  entriesMachine = nullptr;
+  savedExitProc = nullptr;
+  exitChained = false;
+  savedTxtCursorFlag = false;
 }
 
 // ---- Text cursor ------------------------------------------------------------------------------

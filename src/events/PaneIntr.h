@@ -129,6 +129,9 @@ void swapctrlbreakout();
 void SwapPaneIntrOn();
 // Start-up: SwapPaneIntrOn, the exit procedure chained (once), the standard cursor.
 void Init_PaneIntr();
+// The unit's start-up: every global back to its initial value, as a freshly loaded program
+// has them (a machine made after another one in the same process starts clean).
+void PaneIntrInit();
 
 // Pause and resume the text-cursor flag; the freeze also waits for a running timer walk.
 void TxtCursorFreeze();

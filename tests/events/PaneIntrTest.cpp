@@ -21,6 +21,10 @@ namespace {
 
 class PaneIntrTest : public testing::MachineTest {
  protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    PaneIntrInit();
+  }
   KeyboardController& kbd() { return machine->Get<KeyboardController>(); }
   // Keys in the BIOS buffer, taken with service 10h.
   std::vector<uint16_t> BiosKeys() {
