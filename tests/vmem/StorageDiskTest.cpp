@@ -129,6 +129,10 @@ TEST_F(StorageDiskTest, TheDirectoryComesFromTmpOrItsParent) {
 
 TEST_F(StorageDiskTest, WithoutTmpAFullCurrentDriveGivesWayToTheNextWithRoom) {
   config.diskFreeKB = 600;  // each drive may grow by 600 KB
+  // A floppy drive with room is not a hard disk: the search starts at C:.
+  std::string floppy = (fs::temp_directory_path() / "pane-store-XXXXXX").string();
+  ASSERT_NE(mkdtemp(floppy.data()), nullptr);
+  config.drives.push_back({'A', floppy});
   SetTmp("");
   EXPECT_TRUE(NameIn(virtname().str(), "C:\\"));
   FillDrive("C:\\FILLER", 200);  // C: keeps 400 KB, below the 500,000 bytes wanted
@@ -144,6 +148,7 @@ TEST_F(StorageDiskTest, WithoutTmpAFullCurrentDriveGivesWayToTheNextWithRoom) {
   EXPECT_EQ(VMMStatus, VMM_DSK_NOSPACE);
   EXPECT_EQ(Files(), before);
   EXPECT_EQ(DSKFileList, nullptr);
+  fs::remove_all(floppy);
 }
 
 TEST_F(StorageDiskTest, TheSwapFileGoesToTheDriveWithRoom) {
