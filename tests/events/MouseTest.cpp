@@ -470,6 +470,35 @@ TEST_F(MouseTest, DriverThatIsNotLookedForIsNeverCalled) {
   EXPECT_TRUE(TheMouseDriver()->handler().IsNil());
   EXPECT_EQ(TheMouseDriver()->maxY(), 199);  // nor given the range
   EXPECT_EQ(TheMouseDriver()->x(), 320);     // nor told where the cursor is
+
+  // Turned off after a driver was found: swapped in again, the unit has no driver.
+  checkmouseinstalled = true;
+  swapmouseout();
+  swapmousein();
+  ASSERT_TRUE(Mouse_Installed);
+  swapmouseout();
+  checkmouseinstalled = false;
+  swapmousein();
+  EXPECT_FALSE(Mouse_Installed);
+  EXPECT_TRUE(TheMouseDriver()->handler().IsNil());
+  SetMousePosition(30, 40);
+  EXPECT_NE(TheMouseDriver()->x(), 30);
+}
+
+// Before any graphics mode there is no mode record to keep the shape and hot spot in: they
+// are not written anywhere (through a nil record they would land in the interrupt vectors).
+TEST(MouseWithoutModeTest, ShapeAndHotSpotWriteNoMemory) {
+  MachineConfig config;
+  config.clock = ClockMode::Virtual;
+  config.echoConsole = false;
+  Machine machine(config);
+  FastGrphInit();
+  PaneMouseInit();
+  uint8_t vectors[1024];
+  for (uint16_t i = 0; i < 1024; ++i) vectors[i] = PeekB(0, i);
+  SetMouseMask(HourGlass, 7, 7);
+  CursorShape(MaskFOURCURS);
+  for (uint16_t i = 0; i < 1024; ++i) ASSERT_EQ(PeekB(0, i), vectors[i]) << "byte " << i;
 }
 
 // Feeds a left press at the given idle turn of the virtual clock.
