@@ -31,6 +31,7 @@ class MouseTest : public testing::MachineTest {
   }
   // Graphics in 640x480x16 on a blue screen, the unit's start-up; the hooks stay out.
   void Boot() {
+    PaneIntrInit();
     FastGrphInit();
     ASSERT_EQ(RegisterPGIDriver(GREVGA16Driver()), grOk);
     ASSERT_EQ(SetGraphicMode("VGA640x480x16", ""), grOk);
