@@ -71,6 +71,16 @@ TEST_F(VmemTest, SetupCarvesAndExtendsAsMemoryAllows) {
        0xF0000,
        {{kConvEnd - 49152 + 8, kConvEnd}},
        kConvEnd - 49152 + 8},
+      // A small UMB and EMS: half carved, the UMB taken, then the EMS top region; the
+      // carved part's entry moves along to the new list and the UMB becomes a second entry.
+      {"umb 16 and ems",
+       16,
+       1024,
+       kConvEnd - 49152 + 8,
+       0xE4000,
+       0xF0000,
+       {{kConvEnd - 49152 + 8, kConvEnd}, {0xC8000, 0xC8000 + 16384}},
+       kConvEnd - 49152 + 8},
       // Both at least half: nothing carved; the UMB is released into the EMS top region.
       {"umb 48 and ems",
        48,
