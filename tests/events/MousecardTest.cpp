@@ -3,6 +3,7 @@
 // driver.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,10 +22,10 @@ namespace fs = std::filesystem;
 class MousecardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pane-mousecard-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
-    fs::create_directories(dir_);
+    // A directory of this test process's own: tests run side by side in separate processes.
+    char pattern[] = "/tmp/pane-mousecard-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
     ASSERT_TRUE(fs::exists(program_)) << "build the mousecard target first: " << program_;
   }
   void TearDown() override { fs::remove_all(dir_); }
