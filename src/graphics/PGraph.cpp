@@ -252,8 +252,9 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   FastPatternBar(uint16_t(ax), uint16_t(ay), uint16_t(bx), uint16_t(by), g_fillColor, pat);
 }
 
+// The standard styles 0..11; the user style comes only from SetFillPattern.
 void SetFillStyle(uint16_t style, uint16_t color) {
-  if (style > UserFill) {
+  if (style >= UserFill) {
     g_result = grError;
     return;
   }

@@ -161,9 +161,12 @@ TEST_F(GraphicsTest, FillStylesDrawTheirPatternsAnchoredToTheScreen) {
     }
     SetFillStyle(13, 1);
     EXPECT_EQ(GraphResult(), grError);
+    SetFillStyle(UserFill, 1);  // the user style is SetFillPattern's
+    EXPECT_EQ(GraphResult(), grError);
     uint16_t style = 0, color = 0;
     GetFillSettings(style, color);
     EXPECT_EQ(style, UserFill);
+    EXPECT_EQ(color, 13);
   });
 }
 
