@@ -141,7 +141,7 @@ int16_t Register(FarPtr driver, uint32_t room) {
   while (true) {
     if (rec + 2 > end) return grInvalidDriver;
     if (m.ReadW(rec) == 0xFFFF) break;
-    if (rec + vir::kSize > end || m.ReadB(rec) > 21) return grInvalidDriver;
+    if (rec + vir::kSize > end) return grInvalidDriver;
     rec += vir::kSize;
   }
   const uint32_t table = rec + 2;

@@ -224,6 +224,19 @@ TEST_F(GraphicsTest, DamagedImagesAreRefusedAndRegisterNothing) {
   });
 }
 
+TEST_F(GraphicsTest, AModeNameLongerThanItsFieldIsReadAsItsTwentyOneCharacters) {
+  RunGfx([] {
+    const ModeSpec mode[] = {{"ABCDEFGHIJKLMNOPQRSTU", 0, 640, 200, 8, 8, 2, 1, 0xB800, 80, 4200}};
+    std::vector<uint8_t> image = BuildDriverImage("LONGNAME test driver", "LONGNAME", kFamilyCga2,
+                                                  mode, FilledSlots(GRCGABWFamily()));
+    const std::size_t record = TextZero(image) + 7 + 1 + 8 + 1;
+    ASSERT_EQ(image[record], 21);
+    image[record] = 200;  // more than string[21] holds
+    ASSERT_EQ(RegisterPGIDriver(Place(image), uint32_t(image.size()) + 32), grOk);
+    EXPECT_EQ(SetGraphicMode("ABCDEFGHIJKLMNOPQRSTU", ""), grOk);
+  });
+}
+
 TEST_F(GraphicsTest, AnImageOffABoundaryIsMovedUpToTheNextOne) {
   RunGfx([] {
     const std::vector<uint8_t> image = GRCGABWImage();
