@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "GraphicsFixture.h"
+#include "graphics/PGIDriver.h"
 #include "platform/Cpu.h"
+#include "platform/Runtime.h"
 
 namespace pane {
 namespace {
@@ -85,6 +87,33 @@ TEST_F(GraphicsTest, GraphDefaultsResetTheDrawingState) {
     EXPECT_EQ(ts.CharSize, 1);
     EXPECT_EQ(ts.Horiz, LeftText);
     EXPECT_EQ(ts.Vert, TopText);
+  });
+}
+
+TEST_F(GraphicsTest, GraphDefaultsGiveAModeOfMoreThan200ColoursTheEgaColoursInTheDac) {
+  const DacColor ega[16] = {{0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
+                            {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
+                            {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+                            {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+  RunGfx([&] {
+    Enter("VGA640x480x16");
+    SetDacRegister(245, {1, 2, 3});
+    GraphDefaults();  // 16 colours: the DAC is left alone
+    EXPECT_EQ(DacRegister(245), (DacColor{1, 2, 3}));
+    const ModeSpec wide[] = {{"TEST640x480x256", 1, 640, 480, 8, 8, 256, 1, 0xA000, 80, 10000}};
+    const std::vector<uint8_t> image = BuildDriverImage(
+        "TEST 256-colour driver", "TEST256", kFamilyEgaVga16, wide, FilledSlots(GREVGA16Family()));
+    void* block = GetMem(uint32_t(image.size()) + 32);
+    std::copy(image.begin(), image.end(), static_cast<uint8_t*>(block));
+    ASSERT_EQ(RegisterPGIDriver(FarOf(block)), grOk);
+    ASSERT_EQ(SetGraphicMode("TEST640x480x256", ""), grOk);
+    SetDacRegister(16, {});
+    GraphDefaults();
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(DacRegister(i), ega[i]) << i;
+      EXPECT_EQ(DacRegister(240 + i), ega[i]) << 240 + i;
+    }
+    EXPECT_EQ(DacRegister(16), DacColor{});  // between the two blocks: left alone
   });
 }
 

@@ -217,6 +217,29 @@ TEST_F(GraphicsTest, ImageBlockSizesFollowThePlanesAndRows) {
   });
 }
 
+TEST_F(GraphicsTest, ImageBlocksHoldHeightBytesPerRowLastMaskThenPlanesFromTheHighest) {
+  RunGfx([] {
+    Enter("VGA640x480x16");
+    Putpixs(3, 0, 8);                               // plane 3 only
+    Putpixs(12, 1, 1);                              // plane 0 only, in the last column
+    std::vector<uint8_t> img = Image(0, 0, 12, 1);  // 13 x 2: two bytes a row
+    ASSERT_EQ(img.size(), 6u + 4 * 2 * 2);
+    EXPECT_EQ(std::vector<uint8_t>(img.begin(), img.begin() + 5),
+              (std::vector<uint8_t>{2, 0, 2, 0, 0xF8}));
+    const std::vector<uint8_t> planes(img.begin() + 6, img.end());
+    EXPECT_EQ(planes, (std::vector<uint8_t>{0x10, 0, 0, 0, 0, 0, 0, 0,     // plane 3, plane 2
+                                            0, 0, 0, 0, 0, 0, 0, 0x08}));  // plane 1, plane 0
+    Enter("CGA640x200x2");
+    Putpixs(3, 1, 1);
+    img = Image(0, 0, 12, 1);
+    ASSERT_EQ(img.size(), 6u + 2 * 2);
+    EXPECT_EQ(std::vector<uint8_t>(img.begin(), img.begin() + 5),
+              (std::vector<uint8_t>{2, 0, 2, 0, 0xF8}));
+    EXPECT_EQ(std::vector<uint8_t>(img.begin() + 6, img.end()),
+              (std::vector<uint8_t>{0, 0, 0x10, 0}));
+  });
+}
+
 // A copy of a carried driver with some slots left empty, registered under the same mode
 // names so that it is found first.
 void RegisterWithout(const DriverFamily& family, std::initializer_list<uint16_t> empty,
