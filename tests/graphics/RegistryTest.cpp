@@ -13,6 +13,7 @@
 #include "GraphicsFixture.h"
 #include "graphics/PGIDriver.h"
 #include "platform/Cpu.h"
+#include "platform/Dos.h"
 #include "platform/Runtime.h"
 
 namespace pane {
@@ -373,6 +374,25 @@ TEST_F(DriverFileTest, DriverFilesAreSearchedInThePathThenAlongPATH) {
     EXPECT_EQ(SetGraphicMode("CGA640x200x2", "C:\\OTHER"), grOk);
     EXPECT_EQ(SetGraphicMode("VGA640x480x16", "C:\\OTHER"), grOk);  // then PATH
     EXPECT_EQ(PStr(ActivePaneMode.DriverNamePtr()), "GREVGA16");
+  });
+}
+
+TEST_F(DriverFileTest, TheCurrentDirectoryComesFirstAndADriveAloneMeansItsCurrentDirectory) {
+  const std::vector<uint8_t> damaged = {'R', 'T', 8, 8, 'n', 'o', 'n', 'e'};
+  std::filesystem::create_directories(dir_ + "/D/SUB");
+  config.drives = {{'C', dir_}, {'D', dir_ + "/D"}};
+  Remake();
+  WriteFile("GRCGABW.PGI", GRCGABWImage());  // C:\, the current directory
+  WriteFile("OTHER/GRCGABW.PGI", damaged);
+  WriteFile("D/SUB/GREVGA16.PGI", GREVGA16Image());
+  WriteFile("D/GREVGA16.PGI", damaged);
+  RunGfx([&] {
+    RegisterDriverFileNames();
+    EXPECT_EQ(SetGraphicMode("CGA640x200x2", "C:\\OTHER"), grOk);
+    ChDir("D:\\SUB");  // D:'s own current directory; then back to C:
+    ChDir("C:\\");
+    ASSERT_EQ(IOResult(), 0);
+    EXPECT_EQ(SetGraphicMode("VGA640x480x16", "D:"), grOk);  // D:GREVGA16.PGI, not D:\GREVGA16.PGI
   });
 }
 
