@@ -413,6 +413,23 @@ TEST_F(DriverFileTest, ADamagedFileIsAnInvalidDriverAndLeavesTheModeAlone) {
   });
 }
 
+TEST_F(DriverFileTest, AFileTooLargeForOneBlockOrForTheHeapIsNotLoaded) {
+  std::vector<uint8_t> image = GRCGABWImage();
+  image.resize(65535 - 32, 0);  // the largest file a block of size + 32 bytes can take
+  WriteFile("DRIVERS/GRCGABW.PGI", image);
+  image.push_back(0);
+  WriteFile("DRIVERS/GREVGA16.PGI", image);
+  WriteFile("DRIVERS/GRHERCBW.PGI", GRHERCBWImage());
+  RunGfx([] {
+    RegisterDriverFileNames();
+    EXPECT_EQ(SetGraphicMode("CGA640x200x2", ""), grOk);
+    EXPECT_EQ(SetGraphicMode("EGA640x350x16", ""), grInvalidDriver);
+    GetMem(MaxAvail() - uint32_t(GRHERCBWImage().size()));  // less than size + 32 left
+    EXPECT_EQ(SetGraphicMode("HERC720x348x2", ""), grNoLoadMem);
+    EXPECT_EQ(GraphErrorMsg(grNoLoadMem).str(), "Not enough memory to load driver");
+  });
+}
+
 TEST_F(DriverFileTest, ADirectoryOfTheDriverFilesNameIsNoDriverFile) {
   std::filesystem::create_directory(dir_ + "/DRIVERS/GRCGABW.PGI");
   RunGfx([] {
