@@ -76,12 +76,17 @@ inline uint64_t ScreenHash() {
 
 class GraphicsTest : public MachineTest {
  protected:
-  // Runs the body as the program with the graphics units started.
+  // Runs the body as the program with the graphics units started. A program that ends
+  // before the body does (an abort) fails the test: the checks after it would not run.
   int RunGfx(const std::function<void()>& body) {
-    return Run([&] {
+    bool finished = false;
+    const int code = Run([&] {
       StartGraphicsUnits();
       body();
+      finished = true;
     });
+    EXPECT_TRUE(finished) << "the program ended early with code " << code << ": " << Console();
+    return code;
   }
   // Registers the carried drivers, selects the mode and switches into it with the defaults.
   static void Enter(std::string_view mode) {

@@ -424,7 +424,10 @@ TEST_F(DriverFileTest, AFileTooLargeForOneBlockOrForTheHeapIsNotLoaded) {
     RegisterDriverFileNames();
     EXPECT_EQ(SetGraphicMode("CGA640x200x2", ""), grOk);
     EXPECT_EQ(SetGraphicMode("EGA640x350x16", ""), grInvalidDriver);
-    GetMem(MaxAvail() - uint32_t(GRHERCBWImage().size()));  // less than size + 32 left
+    const uint32_t size = uint32_t(GRHERCBWImage().size());
+    GetMem(MaxAvail() - (size + 16));  // room for the file, not for size + 32
+    ASSERT_GE(MaxAvail(), size);
+    ASSERT_LT(MaxAvail(), size + 32);
     EXPECT_EQ(SetGraphicMode("HERC720x348x2", ""), grNoLoadMem);
     EXPECT_EQ(GraphErrorMsg(grNoLoadMem).str(), "Not enough memory to load driver");
   });
