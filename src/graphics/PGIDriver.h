@@ -87,7 +87,7 @@ struct ModeSpec {
   uint16_t aspectx;
 };
 
-// An image in the registry's layout with a mode record per spec and, for each slot whose bit
+// An image in the registry's layout with a mode record for each of `modes` and, for each slot whose bit
 // is set in `filled` (slot 0 always), a native trap of family `family`.
 std::vector<uint8_t> BuildDriverImage(std::string_view text, std::string_view name, uint8_t family,
                                       std::span<const ModeSpec> modes, uint32_t filled);

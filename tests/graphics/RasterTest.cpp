@@ -275,7 +275,7 @@ TEST_P(ModeTest, BarFallbacksDrawWhatTheDriverDraws) {
     const std::string mode = GetParam();
     const VideoInfoPtr carried = ActivePaneMode;
     const uint16_t w = uint16_t(carried.Maxx() + 1), h = uint16_t(carried.Maxy() + 1);
-    const ModeSpec spec{GetParam(),
+    const ModeSpec desc{GetParam(),
                         carried.ModeNumber(),
                         w,
                         h,
@@ -289,7 +289,7 @@ TEST_P(ModeTest, BarFallbacksDrawWhatTheDriverDraws) {
     const DriverFamily& family = carried.MaxColor() == 15 ? GREVGA16Family()
                                  : mode == "CGA640x200x2" ? GRCGABWFamily()
                                                           : GRHERCBWFamily();
-    RegisterWithout(family, {drvslot::kFastPatternBar, drvslot::kFastBar}, {spec});
+    RegisterWithout(family, {drvslot::kFastPatternBar, drvslot::kFastBar}, {desc});
     ASSERT_EQ(SetGraphicMode(mode, ""), grOk);
     const VideoInfoPtr patched = ActivePaneMode;
     ASSERT_NE(patched, carried);
