@@ -435,6 +435,12 @@ void SdlHost::Idle(double seconds) {
 
 int RunInWindow(const MachineConfig& config, const WindowOptions& options,
                 const std::function<void()>& program, std::string* why) {
+  // With no display named at all, say so before SDL probes (and complains about) each one.
+  const char* named = SDL_getenv("SDL_VIDEODRIVER");
+  if (!(named && *named) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    if (why) *why = "no X11 or Wayland display found";
+    return kNoDisplay;
+  }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     if (why) *why = SDL_GetError();
     return kNoDisplay;
