@@ -1,6 +1,7 @@
 // The test card run headless on each adapter: the mode it picks, its live cursor on the
 // mouse, Esc ending it, and an adapter without a mode of the carried drivers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdint>
@@ -20,10 +21,10 @@ namespace fs = std::filesystem;
 class TestcardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("pane-testcard-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    // A directory of this test process's own: tests run side by side in separate processes.
+    char pattern[] = "/tmp/pane-testcard-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
     ASSERT_TRUE(fs::exists(program_)) << "build the testcard target first: " << program_;
   }
   void TearDown() override { fs::remove_all(dir_); }
