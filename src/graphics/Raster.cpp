@@ -543,33 +543,141 @@ void ROverlayIMG(const DriverFamily& f, DriverCall& c) {
   }
 }
 
+namespace {
+
+// One glyph of the font: its bytes, where its cell's upper left corner goes, in what.
+struct Glyph {
+  uint32_t at = 0;  // linear address of the first row
+  int height = 0, byteWidth = 0;
+  int64_t x = 0, y = 0;
+  uint8_t ink[4] = {}, bg[4] = {};  // the colour bytes of the planes
+  uint8_t transp = 0;
+  uint16_t rmw = 0;
+  bool jagged = false;
+};
+
+// The surface and the colours as the glyph writer uses them, in a local of its own: a byte
+// written into a plane could alias anything reached through a pointer, so values read
+// through one would be read again after every write.
+struct GlyphPen {
+  Surface s;
+  uint16_t ink[4] = {}, bg[4] = {};  // each plane's colour byte, twice
+};
+
+// One glyph byte at offset `at` of every plane, from pixel `shift` of that byte: its 8
+// pixels cover one destination byte, or two when shift is not 0. The ink and background
+// pixels are disjoint, so one value and one mask per destination byte give each pixel
+// exactly what its own write would; op(d, v, m) puts v (already cut to m) into the bits m
+// of d in the write mode.
+template <class Op>
+void PutGlyphByte(const GlyphPen& pen, uint32_t at, int shift, uint8_t bits, uint8_t transp,
+                  Op op) {
+  // The pixels over the two destination bytes, the first in the high byte.
+  const uint16_t inkMask = uint16_t(bits << (8 - shift));
+  const uint16_t bgMask = uint16_t(uint8_t(~bits & transp) << (8 - shift));
+  const uint16_t mask = inkMask | bgMask;
+  if (!mask) return;
+  for (int p = 0; p < pen.s.planes; ++p) {
+    uint8_t* d = pen.s.base[p] + at;
+    const uint16_t v = uint16_t((pen.ink[p] & inkMask) | (pen.bg[p] & bgMask));
+    d[0] = op(d[0], uint8_t(v >> 8), uint8_t(mask >> 8));
+    if (shift) d[1] = op(d[1], uint8_t(v), uint8_t(mask));
+  }
+}
+
+// The rows first .. last - 1 of a glyph that lies on the screen from left to right, its
+// bytes at `bits`: every byte a row covers is inside the page, so nothing is checked per
+// pixel.
+template <class Op>
+void DrawWholeGlyph(const Surface& s, const Glyph& g, const uint8_t* bits, int first, int last,
+                    Op op) {
+  GlyphPen pen;
+  pen.s = s;
+  for (int p = 0; p < 4; ++p) {
+    pen.ink[p] = uint16_t(g.ink[p] * 0x0101);
+    pen.bg[p] = uint16_t(g.bg[p] * 0x0101);
+  }
+  const int jag = g.jagged ? 1 : 0;  // every second row one pixel further right
+  for (int r = first; r < last; ++r) {
+    const int x0 = int(g.x) + (r & jag);
+    const uint32_t at = pen.s.RowOffset(int(g.y) + r) + uint32_t(x0 >> 3);
+    const uint8_t* row = bits + r * g.byteWidth;
+    if (g.byteWidth == 1) {  // the usual font, without the loop
+      PutGlyphByte(pen, at, x0 & 7, row[0], g.transp, op);
+      continue;
+    }
+    for (int k = 0; k < g.byteWidth; ++k)
+      PutGlyphByte(pen, at + uint32_t(k), x0 & 7, row[k], g.transp, op);
+  }
+}
+
+// The rows first .. last - 1 of any other glyph (over the left or right edge of the screen,
+// or with bytes past the end of memory, which read 0), 8 pixels at a time, each cut to the
+// screen: a group that starts left of it or at or past its right edge draws nothing.
+void DrawGlyphAtEdge(const Surface& s, const Glyph& g, int first, int last) {
+  for (int r = first; r < last; ++r) {
+    const int64_t x0 = g.x + ((g.jagged && (r & 1)) ? 1 : 0);
+    const int y = int(g.y + r);
+    for (int k = 0; k < g.byteWidth; ++k) {
+      const uint8_t bits = Mem().ReadB(g.at + uint32_t(r * g.byteWidth + k));
+      const int64_t x = x0 + 8 * k;
+      if (x < 0 || x >= s.width) continue;
+      MaskAt(s, int(x), y, bits, g.ink, g.rmw);
+      MaskAt(s, int(x), y, uint8_t(~bits & g.transp), g.bg, g.rmw);
+    }
+  }
+}
+
+}  // namespace
+
 void RPaneWrtChar(const DriverFamily& f, DriverCall& c) {
-  const VideoInfoPtr m = c.mode;
-  const FarPtr font = m.FontTable();
+  const VideoInfoPtr mode = c.mode;
+  const FarPtr font = mode.FontTable();
   if (font.IsNil()) return;
   Surface s;
-  if (!ActiveSurface(f, m, s)) return;
+  if (!ActiveSurface(f, mode, s)) return;
   const Memory& mem = Mem();
   const uint32_t at = font.Linear();
-  const int height = mem.ReadB(at + 2);
   const int first = mem.ReadB(at + 4);
   const int last = mem.ReadB(at + 5);
-  const int byteWidth = mem.ReadB(at + 9);
   if (c.ch < first || c.ch > last) return;
-  uint32_t glyph = at + 265 + uint32_t(c.ch - first) * uint32_t(height) * uint32_t(byteWidth);
-  uint8_t ink[4], bg[4];
-  s.Colour(c.color, ink);
-  s.Colour(c.bkcolor, bg);
-  const uint8_t transp = m.transparency();
-  const uint16_t rmw = m.RmwBits();
-  const bool jagged = m.Jagged();
-  for (int r = 0; r < height; ++r) {
-    const int x0 = c.x + ((jagged && (r & 1)) ? 1 : 0);
-    for (int k = 0; k < byteWidth; ++k) {
-      const uint8_t bits = mem.ReadB(glyph++);
-      MaskAt(s, x0 + 8 * k, c.y + r, bits, ink, rmw);
-      MaskAt(s, x0 + 8 * k, c.y + r, uint8_t(~bits & transp), bg, rmw);
-    }
+  Glyph g;
+  g.height = mem.ReadB(at + 2);
+  g.byteWidth = mem.ReadB(at + 9);
+  g.at = at + 265 + uint32_t(c.ch - first) * uint32_t(g.height) * uint32_t(g.byteWidth);
+  g.x = c.x;
+  g.y = c.y;
+  s.Colour(c.color, g.ink);
+  s.Colour(c.bkcolor, g.bg);
+  g.transp = mode.transparency();
+  g.rmw = mode.RmwBits();
+  g.jagged = mode.Jagged();
+  // Only the rows that lie on the screen are drawn.
+  const int firstRow = int(std::clamp<int64_t>(-g.y, 0, g.height));
+  const int lastRow = int(std::clamp<int64_t>(s.height - g.y, 0, g.height));
+  const bool inMemory = Memory::Room(g.at) >= uint32_t(g.height) * uint32_t(g.byteWidth);
+  if (!inMemory || g.x < 0 || g.x + (g.jagged ? 1 : 0) + 8 * g.byteWidth > s.width) {
+    DrawGlyphAtEdge(s, g, firstRow, lastRow);
+    return;
+  }
+  const uint8_t* bits = mem.Data() + g.at;
+  switch (g.rmw & kModeMask) {
+    case FGAnd:
+      DrawWholeGlyph(s, g, bits, firstRow, lastRow,
+                     [](uint8_t d, uint8_t v, uint8_t m) { return uint8_t(d & (v | ~m)); });
+      break;
+    case FGOr:
+      DrawWholeGlyph(s, g, bits, firstRow, lastRow,
+                     [](uint8_t d, uint8_t v, uint8_t) { return uint8_t(d | v); });
+      break;
+    case FGXor:
+      DrawWholeGlyph(s, g, bits, firstRow, lastRow,
+                     [](uint8_t d, uint8_t v, uint8_t) { return uint8_t(d ^ v); });
+      break;
+    default:
+      DrawWholeGlyph(s, g, bits, firstRow, lastRow,
+                     [](uint8_t d, uint8_t v, uint8_t m) { return uint8_t((d & ~m) | v); });
+      break;
   }
 }
 
