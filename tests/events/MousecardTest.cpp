@@ -2,8 +2,6 @@
 // the script put the mouse, the button boxes, the fields that change, and the run without a
 // driver.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,37 +11,16 @@
 #include <string>
 
 #include "host/Png.h"
+#include "support/ProgramTest.h"
 
 namespace pane {
 namespace {
 
 namespace fs = std::filesystem;
 
-class MousecardTest : public ::testing::Test {
+class MousecardTest : public testing::ProgramTest {
  protected:
-  void SetUp() override {
-    // A directory of this test process's own: tests run side by side in separate processes.
-    char pattern[] = "/tmp/pane-mousecard-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_TRUE(fs::exists(program_)) << "build the mousecard target first: " << program_;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  // Runs the card with the script (a screenshot FILE names a file in the test's directory);
-  // the exit status, and *out what it printed.
-  int Run(const std::string& script, const std::string& options, std::string* out) {
-    const fs::path s = dir_ / "card.script", o = dir_ / "out.txt";
-    std::ofstream(s) << script;
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + program_ + "' --headless " +
-                            options + " --script='" + s.string() + "' >'" + o.string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    std::ifstream in(o);
-    std::stringstream text;
-    text << in.rdbuf();
-    *out = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  MousecardTest() : ProgramTest("mousecard") {}
   PngImage Shot(const std::string& name) {
     PngImage img;
     std::string error;
@@ -59,9 +36,6 @@ class MousecardTest : public ::testing::Test {
         if (At(a, x, y) != At(b, x, y)) return false;
     return true;
   }
-
-  fs::path dir_;
-  std::string program_ = std::string(PANE_BINARY_DIR) + "/mousecard";
 };
 
 constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000;

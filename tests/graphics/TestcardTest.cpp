@@ -1,8 +1,6 @@
 // The test card run headless on each adapter: the mode it picks, its live cursor on the
 // mouse, Esc ending it, and an adapter without a mode of the carried drivers.
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,38 +10,16 @@
 #include <string>
 
 #include "host/Png.h"
+#include "support/ProgramTest.h"
 
 namespace pane {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TestcardTest : public ::testing::Test {
+class TestcardTest : public testing::ProgramTest {
  protected:
-  void SetUp() override {
-    // A directory of this test process's own: tests run side by side in separate processes.
-    char pattern[] = "/tmp/pane-testcard-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_TRUE(fs::exists(program_)) << "build the testcard target first: " << program_;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  int Run(const std::string& script, const std::string& options, std::string* out) {
-    const fs::path s = dir_ / "card.script", o = dir_ / "out.txt";
-    std::ofstream(s) << script;
-    const std::string cmd = "cd '" + dir_.string() + "' && '" + program_ + "' --headless " +
-                            options + " --script='" + s.string() + "' >'" + o.string() + "' 2>&1";
-    const int status = std::system(cmd.c_str());
-    std::ifstream in(o);
-    std::stringstream text;
-    text << in.rdbuf();
-    *out = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  fs::path dir_;
-  std::string program_ = std::string(PANE_BINARY_DIR) + "/testcard";
+  TestcardTest() : ProgramTest("testcard") {}
 };
 
 TEST_F(TestcardTest, RunsOnEachAdapterWithTheCursorOnTheMouse) {
