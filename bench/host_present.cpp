@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "host/TextFonts.h"
-#include "platform/Cpu.h"
-#include "platform/Machine.h"
-#include "platform/Video.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
+#include "platform/devices/video/Video.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "diag/Errorlog.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
 #include "vmem/vmdrive.h"
 #include "vmem/vmerror.h"
 

@@ -14,8 +14,8 @@
 #include "graphics/FastGrph.h"
 #include "graphics/GREVGA16.h"
 #include "graphics/PGraph.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
 #include "text/PaneFont.h"
 #include "text/PaneText.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "diag/Errorlog.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VirtMem.h"
 #include "vmem/vmdrive.h"
 #include "vmem/vmvirt.h"

@@ -20,8 +20,8 @@
 #include "graphics/PGraph.h"
 #include "graphics/videochk.h"
 #include "host/HostMain.h"
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 #include "text/PaneFont.h"
 #include "text/PaneText.h"
 

@@ -18,8 +18,8 @@
 #include "graphics/PGraph.h"
 #include "graphics/videochk.h"
 #include "host/HostMain.h"
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 #include "text/PaneFont.h"
 
 namespace {

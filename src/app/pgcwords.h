@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "app/BibleTypes.h"
-#include "platform/PString.h"
+#include "platform/core/PString.h"
 
 namespace pane {
 

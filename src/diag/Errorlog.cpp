@@ -1,6 +1,6 @@
 #include "diag/Errorlog.h"
 
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 

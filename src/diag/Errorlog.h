@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/PString.h"
+#include "platform/core/PString.h"
 
 namespace pane {
 

@@ -4,9 +4,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "platform/Cpu.h"
-#include "platform/Memory.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Memory.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {

@@ -1,9 +1,9 @@
 #include "events/PaneMouse.h"
 
 #include "graphics/FastGrph.h"
-#include "platform/Bios.h"
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/bios/Bios.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 

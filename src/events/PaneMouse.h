@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "events/PaneIntr.h"
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "graphics/PGIDriver.h"
-#include "platform/Cpu.h"
-#include "platform/Dos.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/dos/Dos.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {

@@ -11,8 +11,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Memory.h"
-#include "platform/PString.h"
+#include "platform/core/Memory.h"
+#include "platform/core/PString.h"
 
 namespace pane {
 

@@ -1,8 +1,8 @@
 #include "graphics/GRCGABW.h"
 
 #include "graphics/Raster.h"
-#include "platform/Cpu.h"
-#include "platform/Video.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/video/Video.h"
 
 namespace pane {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "graphics/Raster.h"
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
-#include "platform/Video.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/video/Video.h"
 
 namespace pane {
 namespace {

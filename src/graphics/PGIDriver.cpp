@@ -7,8 +7,8 @@
 #include "graphics/GREVGA16.h"
 #include "graphics/GRHERCBW.h"
 #include "graphics/Raster.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/FastGrph.h"
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Cpu.h"
+#include "platform/core/Cpu.h"
 
 namespace pane {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "graphics/FastGrph.h"
-#include "platform/PString.h"
+#include "platform/core/PString.h"
 
 namespace pane {
 

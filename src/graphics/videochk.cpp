@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/Cpu.h"
+#include "platform/core/Cpu.h"
 
 namespace pane {
 

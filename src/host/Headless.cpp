@@ -7,11 +7,11 @@
 
 #include "host/Png.h"
 #include "host/TextFonts.h"
-#include "platform/Keyboard.h"
-#include "platform/MouseHardware.h"
-#include "platform/Pit.h"
-#include "platform/Runtime.h"
-#include "platform/Video.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/devices/MouseHardware.h"
+#include "platform/core/Pit.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/video/Video.h"
 
 namespace pane {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/Script.h"
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "platform/DosKernel.h"
+#include "platform/dos/DosKernel.h"
 
 namespace pane {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Keyboard.h"
-#include "platform/MouseHardware.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/devices/MouseHardware.h"
 
 namespace pane {
 namespace {

@@ -1,6 +1,6 @@
 #include "host/TextFonts.h"
 
-#include "platform/Video.h"
+#include "platform/devices/video/Video.h"
 #include "text/PaneFontData.h"
 
 namespace pane {

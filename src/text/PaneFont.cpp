@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "graphics/FastGrph.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
 #include "text/PaneFontData.h"
 
 namespace pane {

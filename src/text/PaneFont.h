@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

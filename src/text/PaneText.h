@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/PString.h"
+#include "platform/core/PString.h"
 #include "text/PaneFont.h"
 
 namespace pane {

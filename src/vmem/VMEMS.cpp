@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/Cpu.h"
+#include "platform/core/Cpu.h"
 #include "vmem/vmerror.h"
 
 namespace pane {

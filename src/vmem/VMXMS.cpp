@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 #include "vmem/vmerror.h"
 
 namespace pane {

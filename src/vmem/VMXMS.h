@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/Memory.h"
-#include "platform/PString.h"
+#include "platform/core/Memory.h"
+#include "platform/core/PString.h"
 
 namespace pane {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "diag/Errorlog.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VMEMS.h"
 #include "vmem/VMXMS.h"
 #include "vmem/vmerror.h"

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 #include "vmem/vmvirt.h"  // SetVirtualErrorProc: the store's error procedure
 
 namespace pane {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

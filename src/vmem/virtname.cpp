@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/Cpu.h"
-#include "platform/Dos.h"
+#include "platform/core/Cpu.h"
+#include "platform/dos/Dos.h"
 
 namespace pane {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/PString.h"
+#include "platform/core/PString.h"
 
 namespace pane {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 #include "vmem/vmdrive.h"
 #include "vmem/vmerror.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VMEMS.h"
 #include "vmem/VMXMS.h"
 #include "vmem/vmerror.h"

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 #include "vmem/vmdskfile.h"
 #include "vmem/vmemsfile.h"
 #include "vmem/vmxmsfile.h"

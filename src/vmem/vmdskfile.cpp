@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 #include "vmem/virtname.h"
 #include "vmem/vmerror.h"
 

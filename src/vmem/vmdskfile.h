@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
-#include "platform/Dos.h"
-#include "platform/Memory.h"
-#include "platform/PString.h"
+#include "platform/dos/Dos.h"
+#include "platform/core/Memory.h"
+#include "platform/core/PString.h"
 
 namespace pane {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VMEMS.h"
 #include "vmem/vmerror.h"
 

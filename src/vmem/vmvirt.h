@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 #include "vmem/vmVHeap.h"
 #include "vmem/vmerror.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VMXMS.h"
 #include "vmem/pointers.h"
 #include "vmem/vmerror.h"

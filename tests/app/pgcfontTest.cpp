@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/pgcfont.h"
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -9,7 +9,7 @@
 #include "graphics/GRCGABW.h"
 #include "graphics/GREVGA16.h"
 #include "graphics/PGraph.h"
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "graphics/FastGrph.h"
 #include "graphics/PGraph.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
 #include "vmem/VirtMem.h"
 
 namespace {

@@ -23,9 +23,9 @@
 #include "graphics/GRHERCBW.h"
 #include "graphics/PGraph.h"
 #include "graphics/videochk.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
-#include "platform/Video.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/video/Video.h"
 #include "text/PaneFont.h"
 #include "text/PaneText.h"
 

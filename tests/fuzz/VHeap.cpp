@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "diag/Errorlog.h"
-#include "platform/Machine.h"
-#include "platform/Runtime.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
 #include "vmem/vmVHeap.h"
 #include "vmem/vmdrive.h"
 

@@ -15,7 +15,7 @@
 #include "graphics/GRHERCBW.h"
 #include "graphics/PGraph.h"
 #include "graphics/videochk.h"
-#include "platform/Video.h"
+#include "platform/devices/video/Video.h"
 #include "support/MachineFixture.h"
 
 namespace pane::testing {

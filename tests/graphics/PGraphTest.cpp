@@ -7,8 +7,8 @@
 
 #include "GraphicsFixture.h"
 #include "graphics/PGIDriver.h"
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "GraphicsFixture.h"
 #include "host/Png.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "GraphicsFixture.h"
 #include "graphics/PGIDriver.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {

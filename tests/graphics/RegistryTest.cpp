@@ -12,9 +12,9 @@
 
 #include "GraphicsFixture.h"
 #include "graphics/PGIDriver.h"
-#include "platform/Cpu.h"
-#include "platform/Dos.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/dos/Dos.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {

@@ -15,14 +15,14 @@
 #include "host/Png.h"
 #include "host/Script.h"
 #include "host/TextFonts.h"
-#include "platform/Bios.h"
-#include "platform/Cpu.h"
-#include "platform/Keyboard.h"
-#include "platform/Machine.h"
-#include "platform/MouseHardware.h"
-#include "platform/Pit.h"
-#include "platform/Runtime.h"
-#include "platform/Video.h"
+#include "platform/bios/Bios.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/core/Machine.h"
+#include "platform/devices/MouseHardware.h"
+#include "platform/core/Pit.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/video/Video.h"
 
 namespace pane {
 namespace {

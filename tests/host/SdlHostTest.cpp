@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "host/sdl/SdlHost.h"
-#include "platform/Cpu.h"
-#include "platform/Keyboard.h"
-#include "platform/MouseHardware.h"
-#include "platform/Runtime.h"
-#include "platform/Video.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/devices/MouseHardware.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/video/Video.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

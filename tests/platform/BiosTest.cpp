@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bios.h"
-#include "platform/Cpu.h"
-#include "platform/Keyboard.h"
-#include "platform/Machine.h"
+#include "platform/bios/Bios.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/core/Machine.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -2,8 +2,8 @@
 // the BIOS teletype, the text screen.
 #include <gtest/gtest.h>
 
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

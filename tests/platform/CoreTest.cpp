@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/Machine.h"
-#include "platform/Pit.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Pit.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -5,9 +5,9 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/Bios.h"
+#include "platform/bios/Bios.h"
 #include "platform/DosTestSupport.h"
-#include "platform/Pit.h"
+#include "platform/core/Pit.h"
 
 namespace pane {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/DosFs.h"
+#include "platform/dos/DosFs.h"
 #include "platform/DosTestSupport.h"
 
 namespace pane {

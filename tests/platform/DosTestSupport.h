@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Cpu.h"
-#include "platform/Dos.h"
-#include "platform/DosKernel.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/dos/Dos.h"
+#include "platform/dos/DosKernel.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 
 namespace pane::testing {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/Ems.h"
-#include "platform/Machine.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/Ems.h"
+#include "platform/core/Machine.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

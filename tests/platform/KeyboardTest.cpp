@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/Bios.h"
-#include "platform/Cpu.h"
-#include "platform/Keyboard.h"
-#include "platform/Machine.h"
-#include "platform/Pit.h"
-#include "platform/Runtime.h"
+#include "platform/bios/Bios.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Pit.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "platform/Bios.h"
-#include "platform/Cpu.h"
-#include "platform/MouseDriver.h"
-#include "platform/MouseHardware.h"
+#include "platform/bios/Bios.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/MouseDriver.h"
+#include "platform/devices/MouseHardware.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -4,8 +4,8 @@
 
 #include <csignal>
 
-#include "platform/Cpu.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/Machine.h"
-#include "platform/Memory.h"
-#include "platform/Video.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Memory.h"
+#include "platform/devices/video/Video.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

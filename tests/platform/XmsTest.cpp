@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/Machine.h"
-#include "platform/Xms.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
+#include "platform/devices/Xms.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane::testing {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Runtime.h"
-#include "platform/Video.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/video/Video.h"
 #include "text/TextFixture.h"
 
 namespace pane {

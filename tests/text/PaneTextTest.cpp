@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "text/PaneFontData.h"
 #include "text/TextFixture.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "diag/Errorlog.h"
-#include "platform/Cpu.h"
-#include "platform/Dos.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/dos/Dos.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 #include "vmem/virtname.h"
 #include "vmem/vmdrive.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "diag/Errorlog.h"
-#include "platform/Cpu.h"
-#include "platform/Ems.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/devices/Ems.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 #include "vmem/VMEMS.h"
 #include "vmem/vmdrive.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "diag/Errorlog.h"
-#include "platform/Runtime.h"
-#include "platform/Xms.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/Xms.h"
 #include "support/MachineFixture.h"
 #include "vmem/VMXMS.h"
 #include "vmem/vmdrive.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "diag/Errorlog.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 #include "vmem/VirtMem.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "diag/Errorlog.h"
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 #include "vmem/VirtMem.h"
 #include "vmem/vmVHeap.h"

@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "host/TextFonts.h"
-#include "platform/Pit.h"
-#include "platform/MouseHardware.h"
-#include "platform/Runtime.h"
-#include "platform/Video.h"
+#include "platform/core/Pit.h"
+#include "platform/devices/MouseHardware.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/video/Video.h"
 
 namespace pane {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host/HostMain.h"
-#include "platform/Keyboard.h"
+#include "platform/devices/Keyboard.h"
 
 namespace pane {
 

@@ -12,8 +12,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/Machine.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

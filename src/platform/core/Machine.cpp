@@ -1,13 +1,13 @@
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Cpu.h"
-#include "platform/Devices.h"
-#include "platform/Pit.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Devices.h"
+#include "platform/core/Pit.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {

@@ -21,7 +21,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

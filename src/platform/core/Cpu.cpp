@@ -1,12 +1,12 @@
-#include "platform/Cpu.h"
+#include "platform/core/Cpu.h"
 
 #include <chrono>
 #include <thread>
 #include <unordered_map>
 
-#include "platform/Devices.h"
-#include "platform/Machine.h"
-#include "platform/Pit.h"
+#include "platform/core/Devices.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Pit.h"
 
 namespace pane {
 namespace {

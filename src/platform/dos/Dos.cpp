@@ -1,14 +1,14 @@
-#include "platform/Dos.h"
+#include "platform/dos/Dos.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/DosKernel.h"
-#include "platform/Memory.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/dos/DosKernel.h"
+#include "platform/core/Memory.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

@@ -1,10 +1,10 @@
-#include "platform/Ems.h"
+#include "platform/devices/Ems.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Devices.h"
+#include "platform/core/Devices.h"
 
 namespace pane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/DosFs.h"
+#include "platform/dos/DosFs.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

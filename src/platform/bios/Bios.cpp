@@ -1,11 +1,11 @@
-#include "platform/Bios.h"
+#include "platform/bios/Bios.h"
 
 #include <ctime>
 
-#include "platform/Cpu.h"
-#include "platform/Devices.h"
-#include "platform/Keyboard.h"
-#include "platform/Pit.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Devices.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/core/Pit.h"
 
 namespace pane {
 namespace {

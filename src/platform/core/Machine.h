@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/Memory.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

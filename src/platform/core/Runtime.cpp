@@ -1,10 +1,10 @@
-#include "platform/Runtime.h"
+#include "platform/core/Runtime.h"
 
 #include <algorithm>
 
-#include "platform/Cpu.h"
-#include "platform/Machine.h"
-#include "platform/Pit.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Pit.h"
 
 namespace pane {
 

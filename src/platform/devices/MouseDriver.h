@@ -20,8 +20,8 @@
 
 #include <cstdint>
 
-#include "platform/Machine.h"
-#include "platform/Memory.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

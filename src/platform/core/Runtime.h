@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

@@ -1,9 +1,9 @@
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

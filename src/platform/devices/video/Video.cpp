@@ -1,17 +1,17 @@
 // The display adapters: a colour card (CGA, EGA, MCGA or VGA) and a monochrome card (MDA,
 // Hercules, Hercules Plus, InColor), either or both as configured; their ports, the video
 // BIOS that the machine's ROMs offer for them, and the rendering of the card on screen.
-#include "platform/Video.h"
+#include "platform/devices/video/Video.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 
-#include "platform/Cpu.h"
-#include "platform/Devices.h"
-#include "platform/Machine.h"
-#include "platform/Memory.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Devices.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 namespace {

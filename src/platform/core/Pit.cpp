@@ -1,8 +1,8 @@
-#include "platform/Pit.h"
+#include "platform/core/Pit.h"
 
 #include <cmath>
 
-#include "platform/Cpu.h"
+#include "platform/core/Cpu.h"
 
 namespace pane {
 

@@ -1,8 +1,8 @@
-#include "platform/MouseHardware.h"
+#include "platform/devices/MouseHardware.h"
 
 #include <memory>
 
-#include "platform/Cpu.h"
+#include "platform/core/Cpu.h"
 
 namespace pane {
 

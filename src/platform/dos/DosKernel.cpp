@@ -2,7 +2,7 @@
 // code in AX on failure), the drives mapped to host directories, the file handles, directory
 // search, the clock kept in step with the BIOS tick count, the PSP and the environment
 // block, and the default handlers of Ctrl+C (23h) and critical errors (24h).
-#include "platform/DosKernel.h"
+#include "platform/dos/DosKernel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +18,10 @@
 #include <map>
 #include <optional>
 
-#include "platform/Cpu.h"
-#include "platform/Devices.h"
-#include "platform/DosFs.h"
-#include "platform/Runtime.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Devices.h"
+#include "platform/dos/DosFs.h"
+#include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {

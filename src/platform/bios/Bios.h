@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "platform/Machine.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

@@ -1,4 +1,4 @@
-#include "platform/Keyboard.h"
+#include "platform/devices/Keyboard.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Cpu.h"
-#include "platform/Devices.h"
-#include "platform/Pit.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Devices.h"
+#include "platform/core/Pit.h"
 
 namespace pane {
 namespace {

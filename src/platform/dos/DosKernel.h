@@ -1,7 +1,7 @@
 // The machine's DOS kernel, host side: what the host layer and tests may ask of it outside
 // the interrupts (the host directory of a drive, the environment a configuration gives, the
 // clock it starts from). The DOS program itself reaches DOS only through interrupt 21h
-// (and the helpers of "platform/Dos.h", which call it); `InstallDos` (Devices.h) puts the
+// (and the helpers of "platform/dos/Dos.h", which call it); `InstallDos` (Devices.h) puts the
 // kernel on a machine: interrupts 20h, 21h, 23h, 24h, 29h, the drives, the PSP and the
 // environment block.
 #pragma once
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Machine.h"
-#include "platform/Memory.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 
@@ -45,7 +45,7 @@ constexpr int kVirtualStartYear = 1993, kVirtualStartMonth = 1, kVirtualStartDay
 constexpr uint32_t kDosTicksPerDay = 0x1800B0;
 uint32_t TicksOfSeconds(uint32_t seconds);
 
-// Puts the program-side helpers of "platform/Dos.h" back to their start (InstallDos does).
+// Puts the program-side helpers of "platform/dos/Dos.h" back to their start (InstallDos does).
 void ResetDosHelpers();
 
 // The exit code a program ends with when Ctrl+C (interrupt 23h) reaches DOS's own handler,

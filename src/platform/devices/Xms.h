@@ -11,8 +11,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/Cpu.h"
-#include "platform/Machine.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
 
 namespace pane {
 

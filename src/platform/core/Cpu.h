@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/Memory.h"
+#include "platform/core/Memory.h"
 
 namespace pane {
 

@@ -1,11 +1,11 @@
-#include "platform/Xms.h"
+#include "platform/devices/Xms.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "platform/Devices.h"
+#include "platform/core/Devices.h"
 
 namespace pane {
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/MouseDriver.h"
+#include "platform/devices/MouseDriver.h"
 
 #include <algorithm>
 #include <memory>
 
-#include "platform/Bios.h"
-#include "platform/Cpu.h"
-#include "platform/Devices.h"
-#include "platform/MouseHardware.h"
+#include "platform/bios/Bios.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Devices.h"
+#include "platform/devices/MouseHardware.h"
 
 namespace pane {
 namespace {
