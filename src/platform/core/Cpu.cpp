@@ -1,8 +1,11 @@
 #include "platform/core/Cpu.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/core/Devices.h"
 #include "platform/core/Machine.h"
@@ -11,19 +14,19 @@
 namespace pane {
 namespace {
 
-struct PortPair {
-  PortReader reader;
-  PortWriter writer;
-};
-
-// The processor and interrupt controller state of the machine.
-class Cpu : public Device {
+// The processor and interrupt controller state of the machine. The interrupt controllers
+// answer their own ports (20h/21h master, A0h/A1h slave).
+class Cpu : public Device, public PortHandler {
  public:
   Cpu();
   ~Cpu() override;
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
 
   std::unordered_map<uint32_t, Routine> routines;
-  std::unordered_map<uint16_t, PortPair> ports;
+  // The port table: each port's slot in `portHandlers` (0: no device).
+  std::array<uint8_t, 65536> portSlot{};
+  std::vector<PortHandler*> portHandlers{nullptr};
   uint16_t nextOfs[3] = {0xE000, 0x0000, 0x0000};
   bool interruptFlag = true;
   uint16_t pending = 0;  // IRQ lines 0..15 raised and not yet delivered
@@ -58,14 +61,38 @@ void PicCommand(uint8_t& isr, uint8_t v) {
 
 Cpu::Cpu() {
   g_cpu = this;
-  ports[0x20] = {[this](uint16_t) { return masterIsr; },
-                 [this](uint16_t, uint8_t v) { PicCommand(masterIsr, v); }};
-  ports[0x21] = {[this](uint16_t) { return masterImr; },
-                 [this](uint16_t, uint8_t v) { masterImr = v; }};
-  ports[0xA0] = {[this](uint16_t) { return slaveIsr; },
-                 [this](uint16_t, uint8_t v) { PicCommand(slaveIsr, v); }};
-  ports[0xA1] = {[this](uint16_t) { return slaveImr; },
-                 [this](uint16_t, uint8_t v) { slaveImr = v; }};
+  for (uint16_t port : {0x20, 0x21, 0xA0, 0xA1}) AttachPort(port, *this);
+}
+
+uint8_t Cpu::In(uint16_t port) {
+  switch (port) {
+    case 0x20:
+      return masterIsr;
+    case 0x21:
+      return masterImr;
+    case 0xA0:
+      return slaveIsr;
+    case 0xA1:
+      return slaveImr;
+  }
+  return 0xFF;
+}
+
+void Cpu::Out(uint16_t port, uint8_t v) {
+  switch (port) {
+    case 0x20:
+      PicCommand(masterIsr, v);
+      break;
+    case 0x21:
+      masterImr = v;
+      break;
+    case 0xA0:
+      PicCommand(slaveIsr, v);
+      break;
+    case 0xA1:
+      slaveImr = v;
+      break;
+  }
 }
 
 Cpu::~Cpu() {
@@ -176,16 +203,13 @@ void CallFar(FarPtr routine, Registers& r) {
 
 uint8_t InPort(uint16_t port) {
   Cpu& c = TheCpu();
-  auto it = c.ports.find(port);
-  if (it == c.ports.end() || !it->second.reader) return 0xFF;
-  return it->second.reader(port);
+  PortHandler* h = c.portHandlers[c.portSlot[port]];
+  return h ? h->In(port) : 0xFF;
 }
 
 void OutPort(uint16_t port, uint8_t value) {
   Cpu& c = TheCpu();
-  auto it = c.ports.find(port);
-  if (it == c.ports.end() || !it->second.writer) return;
-  it->second.writer(port, value);
+  if (PortHandler* h = c.portHandlers[c.portSlot[port]]) h->Out(port, value);
 }
 
 uint16_t InPortW(uint16_t port) {
@@ -198,8 +222,16 @@ void OutPortW(uint16_t port, uint16_t value) {
   OutPort(uint16_t(port + 1), uint8_t(value >> 8));
 }
 
-void AttachPort(uint16_t port, PortReader reader, PortWriter writer) {
-  TheCpu().ports[port] = {std::move(reader), std::move(writer)};
+void AttachPort(uint16_t port, PortHandler& handler) {
+  Cpu& c = TheCpu();
+  auto& hs = c.portHandlers;
+  auto it = std::find(hs.begin() + 1, hs.end(), &handler);
+  if (it == hs.end()) {
+    if (hs.size() > 255) MachineFault("too many port devices");
+    hs.push_back(&handler);
+    it = hs.end() - 1;
+  }
+  c.portSlot[port] = uint8_t(it - hs.begin());
 }
 
 void DisableInterrupts() { TheCpu().interruptFlag = false; }

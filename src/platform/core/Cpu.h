@@ -86,10 +86,20 @@ uint8_t InPort(uint16_t port);
 void OutPort(uint16_t port, uint8_t value);
 uint16_t InPortW(uint16_t port);
 void OutPortW(uint16_t port, uint16_t value);
-using PortReader = std::function<uint8_t(uint16_t port)>;
-using PortWriter = std::function<void(uint16_t port, uint8_t value)>;
-// Attaches a device to a port; either function may be empty.
-void AttachPort(uint16_t port, PortReader reader, PortWriter writer);
+// A device's side of the ports it answers. A port the device only reads (or only writes)
+// answers the other direction as an empty port does: FFh, or nothing.
+class PortHandler {
+ public:
+  virtual uint8_t In(uint16_t port) = 0;
+  virtual void Out(uint16_t port, uint8_t value) = 0;
+
+ protected:
+  ~PortHandler() = default;
+};
+// Attaches a device to a port (a later attach of the same port replaces the earlier). The
+// device must outlive the machine's use of the port: devices are attached as they are
+// installed and live as long as the machine.
+void AttachPort(uint16_t port, PortHandler& handler);
 
 // The interrupt flag (CLI / STI) and the saved-flags idiom (pushf; cli ... popf).
 void DisableInterrupts();

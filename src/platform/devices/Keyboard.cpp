@@ -269,18 +269,36 @@ void Speaker::Stop() {
 // ---- Keyboard controller ------------------------------------------------------------------
 
 KeyboardController::KeyboardController(Speaker& speaker) : speaker_(speaker) {
-  AttachPort(
-      kPortData, [this](uint16_t) { return data_; }, nullptr);
-  AttachPort(
-      kPortB, [this](uint16_t) { return ReadPortB(); },
-      [this](uint16_t, uint8_t v) { WritePortB(v); });
-  // Status: output buffer full (bit 0), self test passed (bit 2), keyboard enabled (bit 4).
-  AttachPort(
-      kPortStatus, [this](uint16_t) { return uint8_t((full_ ? 0x01 : 0) | 0x14); }, nullptr);
-  AttachPort(
-      kPortChannel2, [this](uint16_t) { return ReadChannel2(); },
-      [this](uint16_t, uint8_t v) { WriteChannel2(v); });
-  AttachPort(kPortTimerCommand, nullptr, [this](uint16_t, uint8_t v) { WriteTimerCommand(v); });
+  for (uint16_t port : {kPortData, kPortB, kPortStatus, kPortChannel2, kPortTimerCommand})
+    AttachPort(port, *this);
+}
+
+uint8_t KeyboardController::In(uint16_t port) {
+  switch (port) {
+    case kPortData:
+      return data_;
+    case kPortB:
+      return ReadPortB();
+    case kPortStatus:  // output buffer full (bit 0), self test passed (bit 2), enabled (bit 4)
+      return uint8_t((full_ ? 0x01 : 0) | 0x14);
+    case kPortChannel2:
+      return ReadChannel2();
+  }
+  return 0xFF;
+}
+
+void KeyboardController::Out(uint16_t port, uint8_t v) {
+  switch (port) {
+    case kPortB:
+      WritePortB(v);
+      break;
+    case kPortChannel2:
+      WriteChannel2(v);
+      break;
+    case kPortTimerCommand:
+      WriteTimerCommand(v);
+      break;
+  }
 }
 
 void KeyboardController::Feed(std::span<const uint8_t> bytes) {

@@ -21,6 +21,7 @@
 #include <span>
 #include <string_view>
 
+#include "platform/core/Cpu.h"
 #include "platform/core/Machine.h"
 
 namespace pane {
@@ -90,7 +91,7 @@ class Speaker : public Device {
   bool sounding_ = false;
 };
 
-class KeyboardController : public Device {
+class KeyboardController : public Device, public PortHandler {
  public:
   static constexpr double kDefaultDelay = 0.5;    // seconds before a held key repeats
   static constexpr double kDefaultRate = 10.9;    // repeats a second
@@ -145,6 +146,10 @@ class KeyboardController : public Device {
   std::size_t Waiting() const { return queue_.size() + (full_ ? 1 : 0); }
   // The byte at port 60h.
   uint8_t Data() const { return data_; }
+
+  // Ports 60h (data), 61h (port B), 64h (status) and the timer's 42h/43h.
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
 
  private:
   void Pump();
