@@ -1,0 +1,115 @@
+// PaneMain: the shell a program stands on, and its stock pieces.
+//
+// - Stock pieces (PaneStock.cpp): the colour and pattern settings `PG` (and `HERC_PG` for
+//   two-colour adapters), the shadow box, the raised square button, embossed text
+//   (`ShiftText`) and text placed by the justification settings (`OutPaneTextXY`).
+// - The shell (PaneMain.cpp): `ClearPaneScreen` paints the background the settings describe.
+//
+// Start-up: `PaneMainInit` puts every global back to its initial value.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "graphics/FastGrph.h"
+#include "text/PaneFont.h"
+
+namespace pane {
+
+// ---- Settings -------------------------------------------------------------------------------
+
+// The toolkit's colours and patterns: the screen background and border, and the shadow box.
+// The fields after ShadowFillStyle are kept for programs; the toolkit reads none of them.
+struct PaneConstants {
+  uint16_t PaneBackColor;
+  uint16_t PaneBorderColor;
+  FillPatternType PaneBackPattern;
+  bool PaneBorderShow;
+  bool PaneUserPattern;  // PaneBackPattern instead of PaneFillStyle
+  uint16_t PaneFillStyle;
+  uint16_t ShadowColor;
+  uint16_t ShadowBorderColor;
+  FillPatternType ShadowFillPattern;
+  bool ShadowUserPattern;  // ShadowFillPattern instead of ShadowFillStyle
+  uint16_t ShadowFillStyle;
+  fontptr ShadowTextType;
+  bool DefaultTextHighlight;
+  uint16_t DefaultTextHColor;
+  uint16_t DefaultTextSColor;
+  bool ShadowTextMode;
+  uint16_t ExtendTextHColor;
+  uint16_t ExtendTextSColor;
+  uint16_t ExtendTextColor;
+  uint16_t ShiftTextColor;
+  uint16_t ShiftTextSColor;
+  uint16_t ZipDuration;
+};
+
+extern PaneConstants PG;       // the settings in use
+extern PaneConstants HERC_PG;  // the two-colour set, copied over PG on two-colour adapters
+extern const PaneConstants kDefaultPG;
+extern const PaneConstants kDefaultHERC_PG;
+
+// The two-colour translation table PaneInit installs: a pattern byte per colour.
+extern const std::array<uint8_t, 16> BWTranslateTable;
+
+extern FillPatternType gridfill;  // a grid, for programs
+extern bool beepstatus;
+extern uint16_t BeepDivisor;
+extern bool PressButtonFlag;
+
+// ---- Stock pieces ---------------------------------------------------------------------------
+
+// One axis of FitFrame: the span from start over extent + 1 pixels is shifted back (not
+// shrunk) to end at max; only a span longer than the screen is cut. Afterwards extent holds
+// the end coordinate.
+void FitSpan(uint16_t& start, uint16_t& extent, uint16_t max);
+// Both axes against the screen: afterwards w and h hold the right and bottom corner.
+void FitFrame(uint16_t& x, uint16_t& y, uint16_t& w, uint16_t& h);
+
+// A box (x, y)-(x1 - 2, y1 - 2) filled and outlined as PG says, with a two-pixel shadow to
+// its right and below. Draws on the whole screen, whatever the viewport, and leaves the
+// viewport and the drawing colour as it found them.
+void ShadowBox(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+
+// A raised button face with light upper left and dark lower right edges (screen
+// coordinates; the caller prepares the update).
+void DrawSquareButton(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+
+// The text in color2 over a copy of it in color1 one pixel to its right.
+void ShiftText(int16_t x, int16_t y, uint16_t color1, uint16_t color2, std::string_view text);
+
+// Where text goes under the justification (horiz: 0 left, 1 centre, 2 right; vert: 0 bottom,
+// 1 centre, 2 top): x and y of its first drawn character and how many leading characters are
+// left off because they would fall left of the screen. empty: nothing is drawn.
+struct PanePlacedText {
+  int16_t x = 0, y = 0;
+  std::size_t skip = 0;
+  bool empty = false;
+};
+struct PaneTextMetrics {
+  int16_t textWidth;  // PaneTextWidth of the whole text
+  int16_t top, base;  // PaneCharTop, PaneCharBase
+};
+PanePlacedText PlacePaneText(int16_t x, int16_t y, std::string_view text, uint16_t horiz,
+                             uint16_t vert, const PaneTextMetrics& m,
+                             uint16_t (*charWidth)(uint8_t));
+// The text in the drawing colour on the background colour, placed by the text settings.
+void OutPaneTextXY(int16_t x, int16_t y, std::string_view text);
+
+// Keeps font as the easy font (read by nothing in the toolkit).
+void SetEasyFont(fontptr font);
+fontptr GetEasyFont();
+
+// ---- The shell ------------------------------------------------------------------------------
+
+// The whole screen in the background pattern or fill of PG, with its border line.
+void ClearPaneScreen();
+
+// Unit start-up: every global of the unit to its initial value.
+void PaneMainInit();
+// The stock pieces' part of it.
+void PaneStockInit();
+
+}  // namespace pane
