@@ -13,10 +13,10 @@ all: build
 deps:
 	@scripts/install-deps
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-
-configure: $(BUILD)/CMakeCache.txt
+# CMake runs on every build, so the flags given now always reach the cache, also in a build
+# folder configured before with others.
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
