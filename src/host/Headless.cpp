@@ -26,8 +26,8 @@ bool SaveScreenshot(const std::string& path, std::string* error) {
                   error);
 }
 
-HeadlessRunner::HeadlessRunner(std::vector<ScriptStep> steps, std::string finalScreenshot)
-    : steps_(std::move(steps)), finalScreenshot_(std::move(finalScreenshot)) {}
+HeadlessRunner::HeadlessRunner(std::unique_ptr<ScriptSource> source, std::string finalScreenshot)
+    : source_(std::move(source)), finalScreenshot_(std::move(finalScreenshot)) {}
 
 void HeadlessRunner::Screenshot(const std::string& path) {
   std::string why;
@@ -126,8 +126,9 @@ void HeadlessRunner::Idle(double) {
   }
   if (settling_ && SettleStep()) return;
   using K = ScriptStep::Kind;
-  while (!ending_ && next_ < steps_.size()) {
-    const ScriptStep& s = steps_[next_++];
+  ScriptStep s;
+  std::string why;
+  while (!ending_ && source_->Next(s, &why)) {
     switch (s.kind) {
       case K::Ticks:
         if (s.count == 0) continue;
@@ -141,10 +142,23 @@ void HeadlessRunner::Idle(double) {
       case K::Screenshot:
         Screenshot(s.text);
         continue;
+      case K::Close:
+        // As closing the window does: the screen as it stands, then the exit procedures.
+        if (closed_) continue;
+        closed_ = true;
+        FinalScreenshot();
+        Halt(0);
+        continue;
       default:
         Run(s);
         return;
     }
+  }
+  if (!why.empty() && !scriptFailed_) {
+    // The file changed under the run: say where, and end the program.
+    std::fprintf(stderr, "%s\n", EscapedForMessage(why).c_str());
+    scriptFailed_ = ending_ = scriptEnded_ = true;
+    Halt(2);
   }
   // The script is used up: let the program settle, then end it.
   if (!ending_) {
@@ -167,19 +181,25 @@ void HeadlessRunner::Idle(double) {
   Halt(3);
 }
 
-int RunHeadless(MachineConfig config, std::vector<ScriptStep> steps, const std::string& screenshot,
-                const std::function<void()>& program) {
+int RunHeadless(MachineConfig config, std::unique_ptr<ScriptSource> source,
+                const std::string& screenshot, const std::function<void()>& program) {
   Machine machine(config);
   InstallTextModeFonts();
-  HeadlessRunner runner(std::move(steps), screenshot);
+  HeadlessRunner runner(std::move(source), screenshot);
   machine.SetHost(&runner);
-  const int status = machine.Run(program);
+  int status = machine.Run(program);
   machine.SetHost(nullptr);
+  if (runner.scriptFailed()) return 2;
   if (runner.scriptEnded()) {
     std::fprintf(stderr, "script ended before the program\n");
-    return 3;
+    status = 3;
+  } else {
+    runner.FinalScreenshot();
   }
-  runner.FinalScreenshot();
+  if (!runner.errors().empty() && (status == 0 || status == 3)) {
+    std::fprintf(stderr, "%zu screenshot(s) could not be written\n", runner.errors().size());
+    return kScreenshotFailedStatus;
+  }
   return status;
 }
 

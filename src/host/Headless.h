@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,15 @@ class HeadlessRunner : public HostLink {
   static constexpr int kQuietTicks = 18;
   static constexpr int kSettleLimit = 18 * 60;
 
-  HeadlessRunner(std::vector<ScriptStep> steps, std::string finalScreenshot);
+  HeadlessRunner(std::unique_ptr<ScriptSource> source, std::string finalScreenshot);
+  HeadlessRunner(std::vector<ScriptStep> steps, std::string finalScreenshot)
+      : HeadlessRunner(std::make_unique<ScriptSteps>(std::move(steps)), std::move(finalScreenshot)) {}
   void Idle(double seconds) override;
 
   // True once the script was used up and the runner ended the program.
   bool scriptEnded() const { return scriptEnded_; }
+  // True when the script could not be read on (a line gone bad since it was checked).
+  bool scriptFailed() const { return scriptFailed_; }
   // Screenshots that could not be written.
   const std::vector<std::string>& errors() const { return errors_; }
   // Writes the final screenshot (when one was asked for and not yet taken).
@@ -45,23 +50,32 @@ class HeadlessRunner : public HostLink {
   void Run(const ScriptStep& s);
   void Screenshot(const std::string& path);
 
-  std::vector<ScriptStep> steps_;
-  std::size_t next_ = 0;
+  std::unique_ptr<ScriptSource> source_;
   std::string finalScreenshot_;
   bool finalTaken_ = false;
   uint32_t ticksLeft_ = 0;
   bool settling_ = false, ending_ = false;
   uint64_t lastVersion_ = 0;
   int quiet_ = 0, settled_ = 0;
-  bool scriptEnded_ = false;
+  bool scriptEnded_ = false, scriptFailed_ = false, closed_ = false;
   int afterEnd_ = 0;
   std::vector<std::string> errors_;
 };
 
+// Exit status when a screenshot could not be written (the error names the file).
+constexpr int kScreenshotFailedStatus = 4;
+
 // Runs the program headless on a machine of the given configuration (the options make its
-// clock virtual unless a real one is asked for; then ticks are waited for): exit status of the program, 3 when the script ended first ("script ended before
-// the program" on standard error).
-int RunHeadless(MachineConfig config, std::vector<ScriptStep> steps, const std::string& screenshot,
-                const std::function<void()>& program);
+// clock virtual unless a real one is asked for; then ticks are waited for). The exit status:
+// the program's; 3 when the script ended first ("script ended before the program" on
+// standard error); 2 when the script could not be read on; 4 when a screenshot could not be
+// written (that wins over 0 and 3).
+int RunHeadless(MachineConfig config, std::unique_ptr<ScriptSource> source,
+                const std::string& screenshot, const std::function<void()>& program);
+inline int RunHeadless(MachineConfig config, std::vector<ScriptStep> steps,
+                       const std::string& screenshot, const std::function<void()>& program) {
+  return RunHeadless(std::move(config), std::make_unique<ScriptSteps>(std::move(steps)), screenshot,
+                     program);
+}
 
 }  // namespace pane

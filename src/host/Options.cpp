@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "host/Script.h"
 #include "platform/dos/DosKernel.h"
 
 namespace pane {
@@ -204,12 +205,8 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
     return {};
   }
   if (name == "screenshot") {
-    if (v.size() < 5 || Lower(v.substr(v.size() - 4)) != ".png")
-      return "--screenshot=" + v + ": the file name must end in .png";
-    std::error_code ec;
-    const fs::path parent = fs::path(v).parent_path();
-    if (!parent.empty() && !fs::is_directory(parent, ec))
-      return "--screenshot=" + v + ": " + parent.string() + " is not an existing directory";
+    if (const std::string why = ScreenshotNameProblem(v); !why.empty())
+      return "--screenshot=" + v + ": " + why;
     o_.host.screenshot = v;
     return {};
   }

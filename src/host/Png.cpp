@@ -1,6 +1,8 @@
 #include "host/Png.h"
 
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +34,13 @@ void OnPngError(png_structp png, png_const_charp msg) {
 }
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// mkstemp makes files readable by their owner only; a screenshot gets the usual mode.
+mode_t CurrentUmask() {
+  const mode_t m = ::umask(0);
+  ::umask(m);
+  return m;
+}
+
 }  // namespace
 
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
@@ -40,10 +49,22 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     SetError(error, path + ": no picture to write");
     return false;
   }
-  const std::string tmp = path + ".tmp";
-  File f(std::fopen(tmp.c_str(), "wb"));
+  // A short temporary name in the same folder: the rename is then atomic, and a name that
+  // just fits is not pushed over the length limit by a suffix.
+  const std::size_t slash = path.rfind('/');
+  std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                    ".pane-png-XXXXXX";
+  const int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    SetError(error, path + ": " + std::strerror(errno));
+    return false;
+  }
+  ::fchmod(fd, 0644 & ~CurrentUmask());
+  File f(::fdopen(fd, "wb"));
   if (!f) {
     SetError(error, path + ": " + std::strerror(errno));
+    ::close(fd);
+    std::remove(tmp.c_str());
     return false;
   }
   PngErrors errors;

@@ -2,8 +2,7 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 
 #include "platform/devices/Keyboard.h"
 #include "platform/devices/MouseHardware.h"
@@ -30,9 +29,10 @@ std::vector<std::string_view> Words(std::string_view line) {
   return w;
 }
 
-bool Number(std::string_view s, long long max, long long& v) {
+bool Number(std::string_view s, long long min, long long max, long long& v) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
   const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  return ec == std::errc() && p == s.data() + s.size() && v >= 0 && v <= max;
+  return !s.empty() && ec == std::errc() && p == s.data() + s.size() && v >= min && v <= max;
 }
 
 bool Button(std::string_view s, uint8_t& b) {
@@ -67,7 +67,64 @@ std::string ChordOf(std::string_view name) {
   return brk && !ctrl ? "Ctrl+" + out : out;
 }
 
+// "YYYY-MM-DD" and "HH:MM:SS" into a clock start; the date within what DOS can hold.
+bool ParseStart(std::string_view date, std::string_view time, ClockStart& s) {
+  auto field = [](std::string_view t, std::size_t at, std::size_t n, long long lo, long long hi,
+                  int& out) {
+    long long v = 0;
+    if (t.size() < at + n) return false;
+    for (std::size_t i = at; i < at + n; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(t[i]))) return false;
+    if (!Number(t.substr(at, n), lo, hi, v)) return false;
+    out = int(v);
+    return true;
+  };
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return false;
+  if (time.size() != 8 || time[2] != ':' || time[5] != ':') return false;
+  if (!field(date, 0, 4, 1980, 2099, s.year) || !field(date, 5, 2, 1, 12, s.month) ||
+      !field(date, 8, 2, 1, 31, s.day) || !field(time, 0, 2, 0, 23, s.hour) ||
+      !field(time, 3, 2, 0, 59, s.minute) || !field(time, 6, 2, 0, 59, s.second))
+    return false;
+  static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (s.year % 4 == 0 && s.year % 100 != 0) || s.year % 400 == 0;
+  const int days = s.month == 2 && !leap ? 28 : kDays[s.month - 1];
+  return s.day <= days;
+}
+
 }  // namespace
+
+std::string EscapedForMessage(std::string_view s) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string ScreenshotNameProblem(const std::string& path) {
+  if (path.size() < 5 || Lower(path.substr(path.size() - 4)) != ".png")
+    return "the file name must end in .png";
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+    return parent.string() + " is not an existing directory";
+  return {};
+}
 
 bool IsKeyChord(std::string_view name) {
   if (name.empty()) return false;
@@ -82,100 +139,197 @@ bool IsKeyChord(std::string_view name) {
   }
 }
 
-bool ParseScript(std::string_view text, std::vector<ScriptStep>& out, std::string* error) {
+bool ParseScriptLine(std::string_view line, int lineNo, std::vector<ScriptStep>& out,
+                     std::optional<ClockStart>* start, bool started, std::string* error) {
+  if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
+    line = line.substr(0, hash);
+  const std::vector<std::string_view> w = Words(line);
+  if (w.empty()) return true;
+  auto fail = [&](const std::string& why) {
+    if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+    return false;
+  };
+  auto quoted = [](std::string_view s) { return "\"" + EscapedForMessage(s) + "\""; };
+  const std::string cmd = Lower(w[0]);
+  ScriptStep s;
+  s.line = lineNo;
+  using K = ScriptStep::Kind;
+  long long a = 0, b = 0;
+  if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
+    if (w.size() != 2) return fail(cmd + " needs one key name");
+    if (cmd == "key" ? !IsKeyChord(w[1]) : !KeyboardController::KeyByName(w[1]))
+      return fail("unknown key " + quoted(w[1]));
+    s.kind = cmd == "key" ? K::Key : cmd == "keydown" ? K::KeyDown : K::KeyUp;
+    s.text = cmd == "key" ? ChordOf(w[1]) : std::string(w[1]);
+    out.push_back(s);
+  } else if (cmd == "mouse" || cmd == "click") {
+    const bool click = cmd == "click";
+    if (w.size() != 3 && !(click && w.size() == 4))
+      return fail(click ? "click needs X Y and an optional button" : "mouse needs X Y");
+    // Any position is taken and clamped to the screen when it is carried out.
+    if (!Number(w[1], -1000000, 1000000, a) || !Number(w[2], -1000000, 1000000, b))
+      return fail("bad coordinates " + quoted(std::string(w[1]) + " " + std::string(w[2])));
+    uint8_t button = kMouseLeft;
+    if (w.size() == 4 && !Button(w[3], button))
+      return fail("unknown button " + quoted(w[3]) + " (left, right or middle)");
+    s.kind = K::Mouse;
+    s.x = int(a);
+    s.y = int(b);
+    out.push_back(s);
+    if (click) {
+      s.kind = K::Press;
+      s.button = button;
+      out.push_back(s);
+      s.kind = K::Release;
+      out.push_back(s);
+    }
+  } else if (cmd == "press" || cmd == "release") {
+    if (w.size() != 2 || !Button(w[1], s.button)) return fail(cmd + " needs left, right or middle");
+    s.kind = cmd == "press" ? K::Press : K::Release;
+    out.push_back(s);
+  } else if (cmd == "ticks") {
+    if (w.size() != 2 || !Number(w[1], 0, 100000000, a)) return fail("ticks needs a count");
+    s.kind = K::Ticks;
+    s.count = uint32_t(a);
+    out.push_back(s);
+  } else if (cmd == "idle" || cmd == "close") {
+    if (w.size() != 1) return fail(cmd + " takes nothing after it");
+    s.kind = cmd == "idle" ? K::Idle : K::Close;
+    out.push_back(s);
+  } else if (cmd == "screenshot") {
+    if (w.size() != 2) return fail("screenshot needs one file name");
+    s.text = std::string(w[1]);
+    if (const std::string why = ScreenshotNameProblem(s.text); !why.empty())
+      return fail("screenshot " + quoted(w[1]) + ": " + why);
+    s.kind = K::Screenshot;
+    out.push_back(s);
+  } else if (cmd == "start") {
+    ClockStart c;
+    if (w.size() != 3 || !ParseStart(w[1], w[2], c))
+      return fail("start needs a date and a time of day: YYYY-MM-DD HH:MM:SS (1980..2099)");
+    if (started) return fail("start must come before every other command");
+    if (start) *start = c;
+  } else {
+    return fail("unknown command " + quoted(w[0]));
+  }
+  return true;
+}
+
+bool ParseScript(std::string_view text, std::vector<ScriptStep>& out, std::string* error,
+                 std::optional<ClockStart>* start) {
   std::vector<ScriptStep> steps;
+  std::optional<ClockStart> clock;
   int lineNo = 0;
   std::size_t pos = 0;
-  while (pos <= text.size()) {
+  while (pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
+    const std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++lineNo;
-    if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
-      line = line.substr(0, hash);
-    const std::vector<std::string_view> w = Words(line);
-    if (w.empty()) {
-      if (end == text.size()) break;
-      continue;
-    }
-    auto fail = [&](const std::string& why) {
-      if (error) *error = "line " + std::to_string(lineNo) + ": " + why;
+    if (line.size() > kMaxScriptLine) {
+      if (error)
+        *error = "line " + std::to_string(lineNo) + ": longer than " +
+                 std::to_string(kMaxScriptLine) + " characters";
       return false;
-    };
-    const std::string cmd = Lower(w[0]);
-    ScriptStep s;
-    s.line = lineNo;
-    using K = ScriptStep::Kind;
-    long long a = 0, b = 0;
-    if (cmd == "key" || cmd == "keydown" || cmd == "keyup") {
-      if (w.size() != 2) return fail(cmd + " needs one key name");
-      if (cmd == "key" ? !IsKeyChord(w[1]) : !KeyboardController::KeyByName(w[1]))
-        return fail("unknown key \"" + std::string(w[1]) + "\"");
-      s.kind = cmd == "key" ? K::Key : cmd == "keydown" ? K::KeyDown : K::KeyUp;
-      s.text = cmd == "key" ? ChordOf(w[1]) : std::string(w[1]);
-      steps.push_back(s);
-    } else if (cmd == "mouse" || cmd == "click") {
-      const bool click = cmd == "click";
-      if (w.size() != 3 && !(click && w.size() == 4))
-        return fail(click ? "click needs X Y and an optional button" : "mouse needs X Y");
-      if (!Number(w[1], 32767, a) || !Number(w[2], 32767, b))
-        return fail("bad coordinates \"" + std::string(w[1]) + " " + std::string(w[2]) + "\"");
-      uint8_t button = kMouseLeft;
-      if (w.size() == 4 && !Button(w[3], button))
-        return fail("unknown button \"" + std::string(w[3]) + "\" (left, right or middle)");
-      s.kind = K::Mouse;
-      s.x = int(a);
-      s.y = int(b);
-      steps.push_back(s);
-      if (click) {
-        s.kind = K::Press;
-        s.button = button;
-        steps.push_back(s);
-        s.kind = K::Release;
-        steps.push_back(s);
-      }
-    } else if (cmd == "press" || cmd == "release") {
-      if (w.size() != 2 || !Button(w[1], s.button))
-        return fail(cmd + " needs left, right or middle");
-      s.kind = cmd == "press" ? K::Press : K::Release;
-      steps.push_back(s);
-    } else if (cmd == "ticks") {
-      if (w.size() != 2 || !Number(w[1], 100000000, a)) return fail("ticks needs a count");
-      s.kind = K::Ticks;
-      s.count = uint32_t(a);
-      steps.push_back(s);
-    } else if (cmd == "idle") {
-      if (w.size() != 1) return fail("idle takes nothing after it");
-      s.kind = K::Idle;
-      steps.push_back(s);
-    } else if (cmd == "screenshot") {
-      if (w.size() != 2) return fail("screenshot needs one file name");
-      s.kind = K::Screenshot;
-      s.text = std::string(w[1]);
-      steps.push_back(s);
-    } else {
-      return fail("unknown command \"" + std::string(w[0]) + "\"");
     }
-    if (end == text.size()) break;
+    if (!ParseScriptLine(line, lineNo, steps, &clock, !steps.empty(), error)) return false;
   }
   out = std::move(steps);
+  if (start) *start = clock;
+  return true;
+}
+
+bool ScriptSteps::Next(ScriptStep& step, std::string*) {
+  if (next_ >= steps_.size()) return false;
+  step = steps_[next_++];
+  return true;
+}
+
+ScriptFile::~ScriptFile() {
+  if (f_) std::fclose(f_);
+}
+
+bool ScriptFile::Open(const std::string& path, std::string* error) {
+  path_ = path;
+  f_ = std::fopen(path.c_str(), "rb");
+  if (!f_) {
+    if (error) *error = path + ": cannot be read";
+    return false;
+  }
+  return true;
+}
+
+bool ScriptFile::ReadLine(std::string& line, bool& tooLong) {
+  line.clear();
+  tooLong = false;
+  int c = std::getc(f_);
+  if (c == EOF) return false;
+  for (; c != EOF && c != '\n'; c = std::getc(f_)) {
+    if (line.size() < kMaxScriptLine) line += char(c);
+    else tooLong = true;  // the rest of the line is skipped, not kept
+  }
+  return true;
+}
+
+bool ScriptFile::Next(ScriptStep& step, std::string* error) {
+  if (!f_) return false;
+  std::string line;
+  while (nextPending_ >= pending_.size()) {
+    pending_.clear();
+    nextPending_ = 0;
+    bool tooLong = false;
+    if (!ReadLine(line, tooLong)) {
+      if (std::ferror(f_)) {
+        if (error) *error = path_ + ": cannot be read";
+      }
+      started_ = true;
+      return false;
+    }
+    ++lineNo_;
+    std::string why;
+    if (tooLong) {
+      why = "line " + std::to_string(lineNo_) + ": longer than " + std::to_string(kMaxScriptLine) +
+            " characters";
+    } else if (ParseScriptLine(line, lineNo_, pending_, &start_, started_, &why)) {
+      started_ |= !pending_.empty();
+      continue;
+    }
+    if (error) *error = path_ + ": " + why;
+    pending_.clear();
+    return false;
+  }
+  step = pending_[nextPending_++];
+  return true;
+}
+
+bool CheckScript(const std::string& path, std::string* error, std::optional<ClockStart>* start) {
+  ScriptFile f;
+  if (!f.Open(path, error)) return false;
+  ScriptStep s;
+  std::string why;
+  while (f.Next(s, &why)) {
+  }
+  if (!why.empty()) {
+    if (error) *error = why;
+    return false;
+  }
+  if (start) *start = f.start();
   return true;
 }
 
 bool LoadScript(const std::string& path, std::vector<ScriptStep>& out, std::string* error) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    if (error) *error = path + ": cannot be read";
-    return false;
-  }
-  std::ostringstream ss;
-  ss << f.rdbuf();
+  ScriptFile f;
+  if (!f.Open(path, error)) return false;
+  std::vector<ScriptStep> steps;
+  ScriptStep s;
   std::string why;
-  if (!ParseScript(ss.str(), out, &why)) {
-    if (error) *error = path + ": " + why;
+  while (f.Next(s, &why)) steps.push_back(s);
+  if (!why.empty()) {
+    if (error) *error = why;
     return false;
   }
+  out = std::move(steps);
   return true;
 }
 

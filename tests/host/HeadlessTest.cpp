@@ -29,11 +29,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string TempPath(const std::string& name) {
-  const fs::path dir = fs::temp_directory_path() / ("pane_headless_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  return (dir / name).string();
+// The files of a test process live in one directory of its own, removed when it ends.
+const fs::path& TestDir() {
+  static const fs::path dir = [] {
+    std::string tmpl = (fs::temp_directory_path() / "pane_headless_XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    return fs::path(tmpl);
+  }();
+  return dir;
 }
+struct RemoveTestDir : ::testing::Environment {
+  void TearDown() override { fs::remove_all(TestDir()); }
+};
+[[maybe_unused]] auto* const g_removeTestDir = ::testing::AddGlobalTestEnvironment(new RemoveTestDir);
+
+std::string TempPath(const std::string& name) { return (TestDir() / name).string(); }
 
 std::vector<ScriptStep> Parse(const std::string& text) {
   std::vector<ScriptStep> steps;
@@ -92,14 +102,24 @@ TEST(ScriptTest, ParsesEveryCommandAndExpandsClicks) {
 
 TEST(ScriptTest, BadLinesAreReportedWithTheirNumber) {
   const struct {
-    const char* text;
+    std::string text;
     const char* error;
   } cases[] = {
       {"key Enter\nkey NoSuchKey\n", "line 2: unknown key"},
       {"key\n", "line 1: key needs one key name"},
       {"keydown Ctrl+A\n", "line 1: unknown key"},  // a chord is not one key
       {"\n\nmouse 1\n", "line 3: mouse needs X Y"},
-      {"mouse -1 4\n", "line 1: bad coordinates"},
+      {"mouse 1 two\n", "line 1: bad coordinates"},
+      {"mouse 1 2000000\n", "line 1: bad coordinates"},
+      {"screenshot x.jpg\n", "line 1: screenshot \"x.jpg\": the file name must end in .png"},
+      {"screenshot /nonexistent/dir/x.png\n", "line 1: screenshot \"/nonexistent/dir/x.png\": /nonexistent/dir is not"},
+      {"key \x1b[2J\n", "line 1: unknown key \"\\x1B[2J\""},  // a terminal control, escaped
+      {"ju\x7fmp\n", "line 1: unknown command \"ju\\x7Fmp\""},
+      {"close now\n", "line 1: close takes nothing"},
+      {"start 2024-02-30 10:00:00\n", "line 1: start needs a date"},
+      {"start 2024-02-29 24:00:00\n", "line 1: start needs a date"},
+      {"ticks 1\nstart 2024-02-29 10:00:00\n", "line 2: start must come before"},
+      {"ticks 1 #" + std::string(5000, 'x') + "\n", "line 1: longer than 4096"},
       {"click 1 2 sideways\n", "line 1: unknown button"},
       {"press\n", "line 1: press needs left, right or middle"},
       {"ticks many\n", "line 1: ticks needs a count"},
@@ -264,16 +284,34 @@ TEST(HeadlessTest, ScreenshotsCarryTheModesPixelsAndAspect) {
   EXPECT_EQ(c.pixels, b.pixels);
 }
 
-TEST(HeadlessTest, AFailedScreenshotIsReportedAndTheRunGoesOn) {
+TEST(HeadlessTest, AFailedScreenshotIsReportedTheRunGoesOnAndTheStatusSaysSo) {
+  // A name too long for the folder passes the check and fails when written.
+  const std::string tooLong = TempPath(std::string(300, 'n') + ".png");
+  const std::string later = TempPath("later.png");
+  struct {
+    int programStatus, expected;
+  } cases[] = {{0, kScreenshotFailedStatus}, {5, 5}};
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const int status = RunHeadless(
+        Quiet(), Parse("screenshot " + tooLong + "\nticks 3\nscreenshot " + later + "\n"), "", [&] {
+          Delay(400);  // past the three ticks and the second screenshot
+          Halt(c.programStatus);
+        });
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, c.expected) << c.programStatus;
+    EXPECT_NE(err.find(tooLong), std::string::npos);
+    EXPECT_TRUE(fs::exists(later));  // the run went on
+  }
+  // The script ending first gives way to the failed screenshot, too.
   testing::internal::CaptureStderr();
-  const int status = RunHeadless(Quiet(), Parse("screenshot /nonexistent/dir/x.png\nticks 3\n"), "", [] {
-    Delay(100);
-    Halt(5);
-  });
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 5);
-  EXPECT_NE(err.find("/nonexistent/dir/x.png"), std::string::npos);
-  EXPECT_FALSE(fs::exists("/nonexistent/dir/x.png.tmp"));
+  EXPECT_EQ(RunHeadless(Quiet(), Parse("ticks 1\n"), tooLong, [] {
+              for (;;) WaitForInterrupt();
+            }),
+            kScreenshotFailedStatus);
+  testing::internal::GetCapturedStderr();
+  for (const auto& e : fs::directory_iterator(TestDir()))
+    EXPECT_NE(e.path().filename().string().rfind(".pane-png-", 0), 0u) << e.path();  // no leftover
 }
 
 TEST(HeadlessTest, TextScreenShowsInTheProgramsFont) {

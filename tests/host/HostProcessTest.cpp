@@ -1,0 +1,138 @@
+// The host program as a process: a temporary directory that is missing or unwritable is said
+// plainly with status 2; whatever signal ends the process, its private drive folder does not
+// stay behind; a long script is read as a stream.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "host/Script.h"
+
+namespace pane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "pane-process-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    tmp = dir / "tmp";
+    fs::create_directory(tmp);
+    ASSERT_TRUE(fs::exists(program)) << "build the testcard target first";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Starts the test card headless with TMPDIR set; its pid.
+  pid_t Start(const std::string& tmpdir, const std::string& script) {
+    std::ofstream(dir / "s.script") << script;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("TMPDIR", tmpdir.c_str(), 1);
+      const std::string out = (dir / "out.txt").string(), s = "--script=" + (dir / "s.script").string();
+      std::freopen(out.c_str(), "w", stdout);
+      std::freopen(out.c_str(), "a", stderr);
+      ::execl(program.c_str(), program.c_str(), "--headless", s.c_str(), (char*)nullptr);
+      ::_exit(127);
+    }
+    return pid;
+  }
+  static int Wait(pid_t pid) {
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return st;
+  }
+  std::string Output() {
+    std::ifstream in(dir / "out.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Whether the guardian has removed the folder yet: it runs a moment after the host ends.
+  bool TmpEmptySoon() {
+    for (int i = 0; i < 200; ++i) {
+      if (fs::is_empty(tmp)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  fs::path dir, tmp;
+  const std::string program = std::string(PANE_BINARY_DIR) + "/testcard";
+};
+
+TEST_F(HostProcessTest, MissingOrUnwritableTemporaryDirectoryIsSaidWithStatusTwo) {
+  const struct {
+    std::string tmpdir;
+    const char* says;
+  } cases[] = {
+      {(dir / "missing").string(), "does not exist"},
+      {(dir / "s.script").string(), "is not a directory"},  // a file, not a folder
+      {"/proc", "cannot make the directory of drive C:"},  // unwritable even for root
+  };
+  for (const auto& c : cases) {
+    const int st = Wait(Start(c.tmpdir, "key Esc\n"));
+    ASSERT_TRUE(WIFEXITED(st)) << c.tmpdir;
+    EXPECT_EQ(WEXITSTATUS(st), 2) << c.tmpdir;
+    const std::string out = Output();
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    EXPECT_NE(out.find("TMPDIR"), std::string::npos) << out;
+  }
+}
+
+TEST_F(HostProcessTest, NoSignalLeavesThePrivateDriveBehind) {
+  for (const int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGSEGV,
+                        SIGABRT, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    const pid_t pid = Start(tmp.string(), "ticks 100000000\n");
+    bool made = false;
+    for (int i = 0; i < 500 && !made; ++i) {
+      made = !fs::is_empty(tmp);
+      if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(made) << "the program did not start: " << Output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::kill(pid, sig);
+    const int st = Wait(pid);
+    EXPECT_TRUE(WIFSIGNALED(st) || (WIFEXITED(st) && WEXITSTATUS(st) == 128 + sig));
+    EXPECT_TRUE(TmpEmptySoon()) << fs::directory_iterator(tmp)->path();
+  }
+}
+
+TEST_F(HostProcessTest, AScriptIsCheckedAsAStreamInSmallMemory) {
+  // 40 MB of script: the check's memory does not grow with it.
+  const fs::path big = dir / "big.script";
+  int lines = 1;
+  {
+    std::ofstream f(big);
+    const std::string block = [] {
+      std::string b;
+      for (int i = 0; i < 1000; ++i) b += "ticks 1   # a line of some length to fill the file\n";
+      return b;
+    }();
+    for (std::size_t n = 0; n < 40u * 1000 * 1000; n += block.size(), lines += 1000) f << block;
+    f << "key Enter\n";
+  }
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  std::string why;
+  EXPECT_TRUE(CheckScript(big.string(), &why)) << why;
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 1024);  // KB
+  // A bad line at the very end is still found, with its number.
+  std::ofstream(big, std::ios::app) << "key Potato\n";
+  EXPECT_FALSE(CheckScript(big.string(), &why));
+  EXPECT_NE(why.find("line " + std::to_string(lines + 1) + ": unknown key \"Potato\""),
+            std::string::npos)
+      << why;
+}
+
+}  // namespace
+}  // namespace pane
