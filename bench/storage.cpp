@@ -1,5 +1,7 @@
 // The storage files' transfer speed: a full-screen image (153,606 bytes) written to and read
-// back from the XMS, EMS and disk stores, against memcpy of the same bytes there and back.
+// back from the XMS, EMS and disk stores, `x_memcpy` against memcpy of the same bytes there
+// and back in the same iterations (bench/SameRun.h), and for the disk `x_host_io` against the
+// host's own write and read of them.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "platform/core/Runtime.h"
 #include "vmem/vmdrive.h"
 #include "vmem/vmerror.h"
+#include "SameRun.h"
 
 namespace {
 
@@ -50,17 +53,6 @@ Bench& TheBench() {
   return b;
 }
 
-void BM_Memcpy(benchmark::State& state) {
-  std::vector<uint8_t> a(kImage, 1), b(kImage);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kImage);
-    benchmark::ClobberMemory();
-    std::memcpy(a.data(), b.data(), kImage);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * 2 * kImage);
-}
-
 void BM_Store(benchmark::State& state) {
   Bench& b = TheBench();
   VDRVFile f = b.files[state.range(0)];
@@ -68,20 +60,27 @@ void BM_Store(benchmark::State& state) {
     state.SkipWithError("the store did not open");
     return;
   }
-  for (auto _ : state) {
+  auto writeAndRead = [&] {
     VDRVSeek(f, 0);
     VDRVBlockWrite(f, b.buffer, kImage);
     VDRVSeek(f, 0);
     VDRVBlockRead(f, b.buffer, kImage);
     if (VMMStatus) state.SkipWithError("a transfer failed");
-  }
+  };
+  samerun::MemcpyThereAndBack memcpyBaseline(kImage);
+  samerun::HostWriteAndRead hostBaseline(kImage);
+  if (state.range(0) == dsktype)
+    samerun::Paired(state, writeAndRead,
+                    {{"x_host_io", std::ref(hostBaseline)}, {"x_memcpy", std::ref(memcpyBaseline)}});
+  else
+    samerun::Paired(state, writeAndRead, {{"x_memcpy", std::ref(memcpyBaseline)}});
+  if (hostBaseline.failed()) state.SkipWithError("the host's own write or read failed");
   state.SetBytesProcessed(state.iterations() * 2 * kImage);
 }
 
-BENCHMARK(BM_Memcpy);
-BENCHMARK(BM_Store)->Arg(xmstype)->Name("BM_Store/xms");
-BENCHMARK(BM_Store)->Arg(emstype)->Name("BM_Store/ems");
-BENCHMARK(BM_Store)->Arg(dsktype)->Name("BM_Store/disk");
+BENCHMARK(BM_Store)->Arg(xmstype)->Name("BM_Store/xms")->UseManualTime();
+BENCHMARK(BM_Store)->Arg(emstype)->Name("BM_Store/ems")->UseManualTime();
+BENCHMARK(BM_Store)->Arg(dsktype)->Name("BM_Store/disk")->UseManualTime();
 
 }  // namespace
 

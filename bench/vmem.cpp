@@ -1,7 +1,10 @@
-// Virtual memory speed, as ratios against baselines measured in the same run:
+// Virtual memory speed, each as a ratio against a baseline run in turn with it in the same
+// iterations (bench/SameRun.h):
 //  - a full-screen image (153,606 bytes) paged out and back in through the extended memory,
-//    expanded memory and disk stores, against memcpy of the same bytes out and back;
-//  - VPGetMem/VPFreeMem churn, against the standard heap's GetMem/FreeMem of the same sizes;
+//    expanded memory and disk stores, `x_memcpy` against memcpy of the same bytes out and
+//    back, and for the disk `x_host_io` against the host's own write and read of them;
+//  - VPGetMem/VPFreeMem churn, `x_getmem` against the standard heap's GetMem/FreeMem of the
+//    same sizes;
 //  - VMPageOut with 10, 100 and 1,000 live blocks: one block rotated out and back in, and
 //    every block paged out and back (per block).
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include "vmem/VirtMem.h"
 #include "vmem/vmdrive.h"
 #include "vmem/vmvirt.h"
+#include "SameRun.h"
 
 namespace {
 
@@ -54,36 +58,37 @@ void OnMachine(benchmark::State& state, Store store, const std::function<void()>
   if (status != 0) state.SkipWithError("the program ended with an error");
 }
 
-void BM_MemcpyScreen(benchmark::State& state) {
-  std::vector<uint8_t> image(kScreen, 0x5A), saved(kScreen);
-  for (auto _ : state) {
-    std::memcpy(saved.data(), image.data(), kScreen);
-    benchmark::ClobberMemory();
-    std::memcpy(image.data(), saved.data(), kScreen);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kScreen * 2);
-}
-BENCHMARK(BM_MemcpyScreen);
-
 void BM_PageScreenOutAndIn(benchmark::State& state) {
   const Store store = Store(state.range(0));
+  samerun::MemcpyThereAndBack memcpyBaseline(kScreen);
+  samerun::HostWriteAndRead hostBaseline(kScreen);
   OnMachine(state, store, [&] {
     VirtualHeapSize = 196608;  // room for one full-screen block
     VirtualPtr vp;
     VPGetMem(vp, kScreen);
     std::memset(vp->MemoryPtr, 0x5A, kScreen);
-    for (auto _ : state) {
+    auto pageOutAndIn = [&] {
       VMPageOut(VMMaxavail() + 2);  // out to the store
       VPUse(vp);                    // and back in
       VPUnUse(vp);
-    }
+    };
+    if (store == kDisk)
+      samerun::Paired(state, pageOutAndIn,
+                      {{"x_host_io", std::ref(hostBaseline)}, {"x_memcpy", std::ref(memcpyBaseline)}});
+    else
+      samerun::Paired(state, pageOutAndIn, {{"x_memcpy", std::ref(memcpyBaseline)}});
     if (vp->MemoryPtr[kScreen - 1] != 0x5A) state.SkipWithError("bytes changed");
   });
+  if (hostBaseline.failed()) state.SkipWithError("the host's own write or read failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * kScreen * 2);
   state.SetLabel(store == kXms ? "xms" : store == kEms ? "ems" : "disk");
 }
-BENCHMARK(BM_PageScreenOutAndIn)->Arg(kXms)->Arg(kEms)->Arg(kDisk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageScreenOutAndIn)
+    ->Arg(kXms)
+    ->Arg(kEms)
+    ->Arg(kDisk)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The sizes of the churn: 64 live blocks of 16 .. 1000 bytes (they fit the Pane heap, so
 // this is the allocators alone), one freed and one made each step.
@@ -94,40 +99,41 @@ std::vector<int32_t> ChurnSizes() {
   return sizes;
 }
 
-void BM_StandardHeapChurn(benchmark::State& state) {
-  const std::vector<int32_t> sizes = ChurnSizes();
-  OnMachine(state, kXms, [&] {
-    std::vector<std::pair<void*, int32_t>> live(64, {nullptr, 0});
-    std::size_t i = 0;
-    for (auto _ : state) {
-      auto& slot = live[i % live.size()];
-      if (slot.first) FreeMem(slot.first, uint32_t(slot.second));
-      slot.second = sizes[i % sizes.size()];
-      slot.first = GetMem(uint32_t(slot.second));
-      ++i;
-    }
-    for (auto& [p, n] : live)
-      if (p) FreeMem(p, uint32_t(n));
-  });
+// One step of a churn over live slots: the slot's old block goes, a new one comes.
+template <class Slot, class Free, class Get>
+void ChurnStep(std::vector<Slot>& live, std::size_t& i, const std::vector<int32_t>& sizes,
+               Free&& free, Get&& get) {
+  Slot& slot = live[i % live.size()];
+  free(slot);
+  get(slot, sizes[i % sizes.size()]);
+  ++i;
 }
-BENCHMARK(BM_StandardHeapChurn);
 
 void BM_VPGetFreeChurn(benchmark::State& state) {
   const std::vector<int32_t> sizes = ChurnSizes();
   OnMachine(state, kXms, [&] {
+    using Std = std::pair<void*, int32_t>;
     std::vector<VirtualPtr> live(64, nullptr);
-    std::size_t i = 0;
-    for (auto _ : state) {
-      VirtualPtr& slot = live[i % live.size()];
-      if (slot) VPFreeMem(slot);
-      VPGetMem(slot, sizes[i % sizes.size()]);
-      ++i;
-    }
-    for (VirtualPtr vp : live)
+    std::vector<Std> stdLive(64, {nullptr, 0});
+    std::size_t i = 0, j = 0;
+    auto freeVp = [](VirtualPtr& vp) {
       if (vp) VPFreeMem(vp);
+    };
+    auto getVp = [](VirtualPtr& vp, int32_t n) { VPGetMem(vp, n); };
+    auto freeStd = [](Std& s) {
+      if (s.first) FreeMem(s.first, uint32_t(s.second));
+    };
+    auto getStd = [](Std& s, int32_t n) {
+      s.second = n;
+      s.first = GetMem(uint32_t(n));
+    };
+    samerun::Paired(state, [&] { ChurnStep(live, i, sizes, freeVp, getVp); },
+                    {{"x_getmem", [&] { ChurnStep(stdLive, j, sizes, freeStd, getStd); }}});
+    for (VirtualPtr& vp : live) freeVp(vp);
+    for (Std& s : stdLive) freeStd(s);
   });
 }
-BENCHMARK(BM_VPGetFreeChurn);
+BENCHMARK(BM_VPGetFreeChurn)->UseManualTime();
 
 // N live blocks of 64 bytes fill the Pane heap (a locked block takes the rest), so that each
 // request pages out the oldest block; bringing it back makes it the newest.

@@ -1,0 +1,104 @@
+// Baselines measured beside the work in the same run: every iteration times the work, then a
+// baseline moving the same bytes, and the benchmark reports the work's time over the
+// baseline's as a counter. A baseline timed once at start-up would drift with the machine's
+// state (caches, clock); timed in turn with the work, both see the same conditions.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace samerun {
+
+struct Baseline {
+  const char* counter;  // the name the ratio is reported under, "x_memcpy" and the like
+  std::function<void()> run;
+};
+
+// Runs work and then each baseline every iteration. The iteration time is the work's (the
+// benchmark must UseManualTime); each counter is the work's total time over its baseline's.
+template <class Work>
+void Paired(benchmark::State& state, Work&& work, std::initializer_list<Baseline> baselines) {
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::time_point from) {
+    return std::chrono::duration<double>(Clock::now() - from).count();
+  };
+  double workSeconds = 0;
+  std::vector<double> baseSeconds(baselines.size(), 0.0);
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    work();
+    const double w = seconds(start);
+    state.SetIterationTime(w);
+    workSeconds += w;
+    std::size_t i = 0;
+    for (const Baseline& b : baselines) {
+      const auto s = Clock::now();
+      b.run();
+      baseSeconds[i++] += seconds(s);
+    }
+  }
+  std::size_t i = 0;
+  for (const Baseline& b : baselines) {
+    if (baseSeconds[i] > 0) state.counters[b.counter] = workSeconds / baseSeconds[i];
+    ++i;
+  }
+}
+
+// n bytes copied out to a second buffer and back.
+class MemcpyThereAndBack {
+ public:
+  explicit MemcpyThereAndBack(std::size_t n) : a_(n, 0x5A), b_(n) {}
+  void operator()() {
+    std::memcpy(b_.data(), a_.data(), a_.size());
+    benchmark::ClobberMemory();
+    std::memcpy(a_.data(), b_.data(), a_.size());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<uint8_t> a_, b_;
+};
+
+// The host's own write of n bytes to a file in the temporary directory and read back, one
+// call each; the file goes when the baseline does.
+class HostWriteAndRead {
+ public:
+  explicit HostWriteAndRead(std::size_t n) : buf_(n, 0x5A) {
+    path_ = (std::filesystem::temp_directory_path() / "pane-bench-XXXXXX").string();
+    fd_ = mkstemp(path_.data());
+  }
+  ~HostWriteAndRead() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      ::unlink(path_.c_str());
+    }
+  }
+  HostWriteAndRead(const HostWriteAndRead&) = delete;
+  HostWriteAndRead& operator=(const HostWriteAndRead&) = delete;
+  bool ok() const { return fd_ >= 0; }
+  void operator()() {
+    if (::pwrite(fd_, buf_.data(), buf_.size(), 0) != ssize_t(buf_.size()) ||
+        ::pread(fd_, buf_.data(), buf_.size(), 0) != ssize_t(buf_.size()))
+      failed_ = true;
+    benchmark::ClobberMemory();
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  std::vector<uint8_t> buf_;
+  std::string path_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace samerun
