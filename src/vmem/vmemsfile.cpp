@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/core/HostCopy.h"
 #include "platform/core/Runtime.h"
 #include "vmem/VMEMS.h"
 #include "vmem/vmerror.h"
@@ -83,9 +84,9 @@ void Transfer(EMSFile f, FarPtr buf, int32_t count, bool write) {
     const uint32_t window = FarPtr(f->BaseAddress, f->PageOffset).Linear();
     uint8_t* data = mem.Data();
     if (write)
-      std::memmove(data + window, data + at, std::size_t(chunk));
+      CopyBytes(data + window, data + at, std::size_t(chunk));
     else
-      std::memmove(data + at, data + window, std::size_t(chunk));
+      CopyBytes(data + at, data + window, std::size_t(chunk));
     at += uint32_t(chunk);
     count -= chunk;
     const int32_t next = f->EMSPosition + chunk;
@@ -199,7 +200,10 @@ void EMSSeek(EMSFile f, int32_t pos) {
     *tail = block;
     f->TotalPages = uint16_t(f->TotalPages + take);
   }
-  MapPosition(f, pos);
+  // The page is mapped by the read or write that follows, not here: a seek is mostly
+  // followed by a transfer in the page mapped last, or by another seek.
+  f->EMSPosition = pos;
+  f->PageOffset = uint16_t(pos % EMSPageBytes);
 }
 
 void EMSBlockWrite(EMSFile f, FarPtr buf, int32_t count) {

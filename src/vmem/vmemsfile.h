@@ -3,7 +3,8 @@
 // page p div 16384 at offset p mod 16384, the pages of all the file's handles counted in
 // chain order. Seeking past the allocated pages adds a handle (preferably EMSgrowthpages
 // pages); reads and writes copy through the window in pieces that never cross a page,
-// mapping the page of each piece first. Every operation sets VMMStatus. The unit's exit
+// mapping the page of each piece first (the driver moves nothing for the page already
+// there, so a run of small transfers in one page costs no copies of the page). Every operation sets VMMStatus. The unit's exit
 // procedure, installed by the first open, closes every file still open.
 //
 // Records live on the standard heap (host pointers into machine memory); buffers are far
@@ -48,8 +49,8 @@ extern EMSFile EMSFileList;
 // 9000 (no driver), 9136 (no free pages) or the driver's status on failure. An open whose
 // first mapping fails gives the pages back and leaves no record behind.
 EMSFile EMSOpen(int32_t initsize, int32_t maxsize);
-// Moves to pos and maps its page, growing the file when the page lies beyond its pages;
-// 9500 when pos lies beyond maxsize.
+// Moves to pos, growing the file when its page lies beyond the file's pages; 9500 when pos
+// lies beyond maxsize. The page is mapped by the next read or write.
 void EMSSeek(EMSFile f, int32_t pos);
 void EMSBlockRead(EMSFile f, FarPtr buf, int32_t count);
 void EMSBlockWrite(EMSFile f, FarPtr buf, int32_t count);

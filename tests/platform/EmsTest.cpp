@@ -127,6 +127,29 @@ TEST_F(EmsTest, TheFrameShowsTheMappedPage) {
   EXPECT_EQ(Map(99, 0, 0), emserr::kBadHandle);
 }
 
+TEST_F(EmsTest, MappingThePageAlreadyThereKeepsItsLatestBytes) {
+  const uint16_t h = Alloc(2);
+  ASSERT_EQ(Map(h, 0, 0), 0);
+  Mem().Fill(kFrame, 0xB1, kPage);
+  ASSERT_EQ(Map(h, 0, 0), 0);  // the page already there
+  EXPECT_EQ(Mem().ReadB(kFrame + kPage - 1), 0xB1);
+  ASSERT_EQ(Map(h, 1, 0), 0);
+  ASSERT_EQ(Map(h, 0, 0), 0);
+  EXPECT_EQ(Mem().ReadB(kFrame + 7), 0xB1);
+
+  // The page also in physical page 2, written there: mapping it again into page 0 shows
+  // those latest bytes, not the older ones page 0 still holds.
+  ASSERT_EQ(Map(h, 0, 2), 0);
+  Mem().Fill(kFrame + 2 * kPage, 0xB2, 16);
+  ASSERT_EQ(Map(h, 0, 0), 0);
+  EXPECT_EQ(Mem().ReadB(kFrame), 0xB2);
+  EXPECT_EQ(Mem().ReadB(kFrame + 16), 0xB1);
+  std::vector<uint8_t> page(kPage);
+  ASSERT_TRUE(Driver().ReadPage(h, 0, page.data()));
+  EXPECT_EQ(page[15], 0xB2);
+  EXPECT_EQ(page[16], 0xB1);
+}
+
 TEST_F(EmsTest, FreedPagesAreNotWrittenThroughAStaleMapping) {
   const uint16_t a = Alloc(1);
   ASSERT_EQ(Map(a, 0, 0), 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/core/Devices.h"
+#include "platform/core/HostCopy.h"
 
 namespace pane {
 namespace {
@@ -68,7 +69,14 @@ uint8_t* EmsDriver::FramePage(int physical) const {
 void EmsDriver::WriteBack(int physical) {
   const Mapping& m = frame_[physical];
   if (m.handle == kUnmapped) return;
-  std::memcpy(Storage(m.handle, m.logical), FramePage(physical), kPageBytes);
+  CopyBytes(Storage(m.handle, m.logical), FramePage(physical), kPageBytes);
+}
+
+bool EmsDriver::MappedOnlyAt(int physical, uint16_t handle, uint16_t logical) const {
+  for (int p = 0; p < kPhysicalPages; ++p)
+    if ((frame_[p].handle == handle && frame_[p].logical == logical) != (p == physical))
+      return false;
+  return true;
 }
 
 bool EmsDriver::ReadPage(uint16_t handle, uint16_t logical, uint8_t* out) const {
@@ -76,10 +84,10 @@ bool EmsDriver::ReadPage(uint16_t handle, uint16_t logical, uint8_t* out) const 
     return false;
   for (int p = 0; p < kPhysicalPages; ++p)
     if (frame_[p].handle == handle && frame_[p].logical == logical) {
-      std::memcpy(out, FramePage(p), kPageBytes);
+      CopyBytes(out, FramePage(p), kPageBytes);
       return true;
     }
-  std::memcpy(out, Storage(handle, logical), kPageBytes);
+  CopyBytes(out, Storage(handle, logical), kPageBytes);
   return true;
 }
 
@@ -150,13 +158,17 @@ void EmsDriver::Map(Registers& r) {
   if (physical >= kPhysicalPages) return Status(r, emserr::kBadPhysicalPage);
   if (logical != kUnmapped && logical >= handles_[h].pages.size())
     return Status(r, emserr::kBadLogicalPage);
+  // The page already there, and nowhere else in the frame, is the page asked for: the frame
+  // holds its latest bytes, so nothing moves. Programs map the page they are about to touch
+  // before every access, most often the one they touched last.
+  if (logical != kUnmapped && MappedOnlyAt(physical, h, logical)) return Status(r, 0);
   WriteBack(physical);
   frame_[physical] = Mapping{};
   if (logical != kUnmapped) {
     // Where the page is also mapped elsewhere, the bytes there are its latest.
     for (int p = 0; p < kPhysicalPages; ++p)
       if (frame_[p].handle == h && frame_[p].logical == logical) WriteBack(p);
-    std::memcpy(FramePage(physical), Storage(h, logical), kPageBytes);
+    CopyBytes(FramePage(physical), Storage(h, logical), kPageBytes);
     frame_[physical] = Mapping{h, logical};
   }
   Status(r, 0);

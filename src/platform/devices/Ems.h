@@ -4,7 +4,8 @@
 // MachineConfig::emsKB of expanded memory in 16 KB logical pages kept in a host buffer.
 // Mapping a logical page into a physical page writes the bytes in the frame back to the page
 // mapped there before and copies the new page's bytes in, so everything read through the
-// frame sees the mapped page. With emsKB 0 there is no driver.
+// frame sees the mapped page; mapping the page that is already there moves nothing. With
+// emsKB 0 there is no driver.
 #pragma once
 
 #include <array>
@@ -66,6 +67,7 @@ class EmsDriver : public Device {
   uint8_t* Storage(uint16_t handle, uint16_t logical) const;
   uint8_t* FramePage(int physical) const;
   void WriteBack(int physical);
+  bool MappedOnlyAt(int physical, uint16_t handle, uint16_t logical) const;
 
   uint32_t pageCount_;
   std::unique_ptr<uint8_t, void (*)(void*)> memory_;
