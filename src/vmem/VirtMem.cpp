@@ -54,22 +54,52 @@ void SetGuard(FarPtr p) {
 
 // ---- The free list: 8-byte slots at TFreePtr's segment, offsets TFreePtr.ofs .. FFF8 ----
 
+// Blocks handed out by TGetMem and not yet given back. Each may leave a hole in front of it
+// when it is released, and each lower region (the conventional part below an upper block,
+// a frame area below the top) may end in one: the free list never holds more entries than
+// that. The room it may still need is kept clear of the top area and of holes handed out,
+// so that no release ever finds the list without room, however long the heap churns.
+uint32_t HeapBlocks = 0;
+constexpr uint32_t kLowerRegions = 2;
+constexpr uint32_t kMaxEntries = 8191;  // slot offsets 8 .. FFF8
+
 bool ListEmpty() {
   return TFreePtr.ofs == 0;
 }
 uint32_t SlotLin(uint32_t ofs) {
   return (uint32_t(TFreePtr.seg) << 4) + ofs;
 }
-uint32_t EntryStart(uint32_t ofs) {
-  return Lin(FarPtr::Unpack(Mem().ReadD(SlotLin(ofs))));
-}
-uint32_t EntryEnd(uint32_t ofs) {
-  return Lin(FarPtr::Unpack(Mem().ReadD(SlotLin(ofs) + 4)));
-}
-void SetEntry(uint32_t ofs, uint32_t start, uint32_t end) {
-  Mem().WriteD(SlotLin(ofs), Norm(start).Packed());
-  Mem().WriteD(SlotLin(ofs) + 4, Norm(end).Packed());
-}
+
+// The slots read and written through one reference to the machine's memory.
+struct Slots {
+  Memory& m = Mem();
+  uint32_t Start(uint32_t ofs) const { return At(SlotLin(ofs)); }
+  uint32_t End(uint32_t ofs) const { return At(SlotLin(ofs) + 4); }
+  // The linear value of the far pointer stored at linear (offset word, then segment word).
+  uint32_t At(uint32_t linear) const {
+    if (linear + 4 > memmap::kSize) return Lin(FarPtr::Unpack(m.ReadD(linear)));
+    const uint8_t* b = m.Data() + linear;
+    return ((uint32_t(b[2]) | uint32_t(b[3]) << 8) << 4) + (uint32_t(b[0]) | uint32_t(b[1]) << 8);
+  }
+  void Set(uint32_t ofs, uint32_t start, uint32_t end) {
+    m.WriteD(SlotLin(ofs), Norm(start).Packed());
+    m.WriteD(SlotLin(ofs) + 4, Norm(end).Packed());
+  }
+  // The first slot (from the lowest) whose entry starts at or above linear; FFF8 + 8 when none.
+  // Entries stay sorted by start, so this is a binary search.
+  uint32_t LowerBound(uint32_t linear) const {
+    uint32_t lo = ListEmpty() ? 0x10000u : TFreePtr.ofs, hi = 0x10000u;
+    while (lo < hi) {
+      const uint32_t mid = lo + ((hi - lo) / 16) * 8;
+      if (Start(mid) < linear)
+        lo = mid + 8;
+      else
+        hi = mid;
+    }
+    return lo;
+  }
+};
+
 // Moves the slots [from, to) by delta bytes (one slot up or down).
 void MoveSlots(uint32_t from, uint32_t to, int delta) {
   if (to <= from) return;
@@ -86,20 +116,88 @@ void RemoveEntry(uint32_t ofs) {
   TFreePtr.ofs = uint16_t(TFreePtr.ofs + 8);  // FFF8 + 8 wraps to 0: the list is empty
 }
 
-// The most the top area can hand out. It ends at the reserve below THeapEnd, or at the
-// lowest free-list entry when that lies lower. The guard byte for the new THeapTop lands on
-// the limit when the area is handed out to the end: harmless in the reserve, but on the
-// lowest entry (or at THeapEnd itself with no reserve) it would damage the list or write
-// outside the heap. There the area ends short of the limit, by an even amount so that an
-// even request of the whole room still fits.
-int64_t TopRoom() {
-  const int64_t end = Lin(THeapEnd);
-  const int64_t reserve = end - int64_t(TFreeMin);
-  const int64_t lowest = ListEmpty() ? end : int64_t(SlotLin(TFreePtr.ofs));
+// The lowest byte the free list can reach while `blocks` blocks are handed out; -1 when the
+// list could not hold that many entries at all.
+int64_t ListFloor(uint32_t blocks) {
+  if (blocks + kLowerRegions > kMaxEntries) return -1;
+  return int64_t(Lin(THeapEnd)) - 8 * int64_t(blocks + kLowerRegions);
+}
+
+// A block may be handed out (the count of blocks rising to `blocks`) only while THeapTop
+// stays below the lowest byte the list can then reach: the guard byte at THeapTop never
+// lies in the list, and a release always finds a slot above THeapTop.
+bool ListHasRoomFor(uint32_t blocks) {
+  return int64_t(Lin(THeapTop)) < ListFloor(blocks);
+}
+
+// The most the top area can hand out as the blocks-th block. It ends at the reserve of
+// TFreeMin bytes below THeapEnd, or lower where the free list may need more. The new
+// THeapTop takes a guard byte: in the reserve that is harmless, but against the list's room
+// the area ends one byte short, rounded to an even size so that an even request of the whole
+// room still fits.
+int64_t TopRoom(uint32_t blocks) {
   const int64_t top = Lin(THeapTop);
-  if (TFreeMin != 0 && reserve < lowest) return std::max<int64_t>(reserve - top, 0);
-  const int64_t room = lowest - top;
-  return room > 1 ? (room - 1) & ~int64_t(1) : 0;
+  const int64_t floor = ListFloor(blocks);
+  if (floor < 0) return 0;
+  int64_t room = std::max<int64_t>((floor - 1 - top) & ~int64_t(1), 0);
+  if (TFreeMin != 0) room = std::min(room, int64_t(Lin(THeapEnd)) - int64_t(TFreeMin) - top);
+  return std::max<int64_t>(room, 0);
+}
+
+// The first hole (from the lowest address) of at least n bytes as the blocks-th block;
+// FFF8 + 8 when none may be used.
+uint32_t FirstFit(const Slots& list, uint32_t n, uint32_t blocks) {
+  if (ListEmpty() || !ListHasRoomFor(blocks)) return 0x10000u;
+  for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8) {
+    const uint32_t start = list.Start(o), end = list.End(o);
+    if (end >= start && end - start >= n) return o;
+  }
+  return 0x10000u;
+}
+
+// Merges the free range [start, end) with its neighbours and enters it into the free list
+// or gives it back to the top area.
+void ReleaseRange(uint32_t start, uint32_t end) {
+  Slots list;
+  // Each merged entry leaves the list; the neighbours are the entries around start's place.
+  for (bool merged = true; merged && !ListEmpty();) {
+    merged = false;
+    const uint32_t at = list.LowerBound(start);
+    if (at <= kSlotTop && list.Start(at) == end) {
+      end = list.End(at);
+      RemoveEntry(at);
+      merged = true;
+    } else if (at > TFreePtr.ofs && list.End(at - 8) == start) {
+      start = list.Start(at - 8);
+      RemoveEntry(at - 8);
+      merged = true;
+    }
+  }
+
+  if (end == Lin(THeapTop)) {
+    THeapTop = Norm(start);
+    return;
+  }
+  const uint32_t lowest = ListEmpty() ? 0x10000u : TFreePtr.ofs;
+  const uint32_t slot = lowest - 8;
+  // A new slot must lie above THeapTop: the guard byte there stays clear of the list. The
+  // room kept for the list makes this hold for every block TGetMem handed out; only a range
+  // it never handed out can fail here.
+  if (slot == 0 || SlotLin(slot) <= Lin(THeapTop)) abortpgm(vmcode::kFreeListFull);
+  const uint32_t at = list.LowerBound(start);
+  MoveSlots(lowest, at, -8);
+  TFreePtr.ofs = uint16_t(slot);
+  list.Set(at - 8, start, end);
+}
+
+// Checks a release of size bytes at p and releases the range.
+void ReleaseChecked(FarPtr p, int32_t size) {
+  if (size <= 0) abortpgm(vmcode::kFreeZero);
+  if (p.IsNil()) abortpgm(vmcode::kFreeNil);
+  if (Lin(p) < Lin(THeapOrg) || int64_t(Lin(p)) + size > int64_t(Lin(THeapEnd)) - int64_t(TFreeMin))
+    abortpgm(vmcode::kFreeRange);
+  ReleaseRange(Lin(p), Lin(p) + uint32_t(size));
+  SetGuard(p);
 }
 
 // ---- Set-up ---------------------------------------------------------------------------------
@@ -147,10 +245,10 @@ bool AddEmsArea() {
     THeapEnd = areaEnd;
     MoveFreeList(oldFree, FarPtr(frame, 0));
     SetGuard(THeapTop);
-    if (gap != 0) TFreeMem(oldTop, int32_t(gap));
+    if (gap != 0) ReleaseChecked(oldTop, int32_t(gap));
   } else {
     if (Lin(area) < Lin(THeapOrg)) THeapOrg = area;
-    TFreeMem(area, int32_t(kEmsArea));
+    ReleaseChecked(area, int32_t(kEmsArea));
   }
   return true;
 }
@@ -271,6 +369,7 @@ void InitPaneHeap() {
   int64_t keep = int64_t(MaxAvail()) - size;
 
   THeapOrg = THeapTop = THeapEnd = TFreePtr = NilPtr;
+  HeapBlocks = 0;
   VMMStatus = 0;
 
   int64_t umb = 0;
@@ -315,7 +414,7 @@ void InitPaneHeap() {
       THeapEnd = Norm(int64_t(Lin(THeapTop)) + got);
       TFreePtr = FarPtr(uint16_t(THeapEnd.seg - 0x1000), 0);
       SetGuard(THeapTop);
-      if (gap != 0) TFreeMem(THeapOrg, int32_t(gap));  // the conventional part: one entry
+      if (gap != 0) ReleaseChecked(THeapOrg, int32_t(gap));  // the conventional part: one entry
     }
   }
 
@@ -333,37 +432,42 @@ void InitPaneHeap() {
 
 int32_t VMMaxavail() {
   if (!HeapReady) InitPaneHeap();
-  int64_t best = TopRoom();
-  if (!ListEmpty())
+  const uint32_t blocks = HeapBlocks + 1;
+  int64_t best = TopRoom(blocks);
+  if (!ListEmpty() && ListHasRoomFor(blocks)) {
+    const Slots list;
     for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8)
-      best = std::max<int64_t>(best, int64_t(EntryEnd(o)) - EntryStart(o));
+      best = std::max<int64_t>(best, int64_t(list.End(o)) - list.Start(o));
+  }
   return int32_t(best);
 }
 
+// Holes come first, lowest address first, and the top area only when no hole fits: the top
+// area stays whole for large requests, and the list stays short.
 void TGetMem(FarPtr& p, int32_t size) {
   if (size <= 0) abortpgm(vmcode::kGetZero);
   if (!HeapReady) InitPaneHeap();
   p = NilPtr;
   const uint32_t n = uint32_t(size);
-  if (TopRoom() >= n) {
+  const uint32_t blocks = HeapBlocks + 1;
+  Slots list;
+  if (const uint32_t o = FirstFit(list, n, blocks); o <= kSlotTop) {
+    const uint32_t start = list.Start(o), end = list.End(o);
+    p = Norm(start);
+    if (end - start > n) {
+      list.Set(o, start + n, end);
+      list.m.WriteB(start + n, HeapGuard);
+    } else {
+      RemoveEntry(o);
+    }
+  } else if (TopRoom(blocks) >= n) {
     p = THeapTop;
     THeapTop = Norm(int64_t(Lin(THeapTop)) + n);
     SetGuard(THeapTop);
-  } else if (!ListEmpty()) {
-    for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8) {
-      const uint32_t start = EntryStart(o), end = EntryEnd(o);
-      if (end < start || end - start < n) continue;
-      p = Norm(start);
-      if (end - start > n) {
-        SetEntry(o, start + n, end);
-        Mem().WriteB(start + n, HeapGuard);
-      } else {
-        RemoveEntry(o);
-      }
-      break;
-    }
   }
-  if (p.IsNil()) {
+  if (!p.IsNil()) {
+    HeapBlocks = blocks;
+  } else {
     if (InPageOut) abortpgm(vmcode::kGetTooLarge);
     InPageOut = true;
     if (!VMPageOut(size)) {
@@ -377,44 +481,8 @@ void TGetMem(FarPtr& p, int32_t size) {
 }
 
 void TFreeMem(FarPtr p, int32_t size) {
-  if (size <= 0) abortpgm(vmcode::kFreeZero);
-  if (p.IsNil()) abortpgm(vmcode::kFreeNil);
-  if (Lin(p) < Lin(THeapOrg) || int64_t(Lin(p)) + size > int64_t(Lin(THeapEnd)) - int64_t(TFreeMin))
-    abortpgm(vmcode::kFreeRange);
-  uint32_t start = Lin(p);
-  uint32_t end = start + uint32_t(size);
-
-  // Merge with the free blocks on either side; each merged entry leaves the list.
-  for (bool merged = true; merged && !ListEmpty();) {
-    merged = false;
-    for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8) {
-      if (EntryStart(o) == end) {
-        end = EntryEnd(o);
-      } else if (EntryEnd(o) == start) {
-        start = EntryStart(o);
-      } else {
-        continue;
-      }
-      RemoveEntry(o);
-      merged = true;
-      break;
-    }
-  }
-
-  if (end == Lin(THeapTop)) {
-    THeapTop = Norm(start);
-  } else {
-    const uint32_t lowest = ListEmpty() ? 0x10000u : TFreePtr.ofs;
-    const uint32_t slot = lowest - 8;
-    // A new slot must lie above THeapTop: the guard byte there stays clear of the list.
-    if (slot == 0 || SlotLin(slot) <= Lin(THeapTop)) abortpgm(vmcode::kFreeListFull);
-    uint32_t at = lowest;
-    while (at <= kSlotTop && EntryStart(at) < start) at += 8;
-    MoveSlots(lowest, at, -8);
-    TFreePtr.ofs = uint16_t(slot);
-    SetEntry(at - 8, start, end);
-  }
-  SetGuard(p);
+  ReleaseChecked(p, size);
+  if (HeapBlocks > 0) --HeapBlocks;
 }
 
 // ---- Virtual pointers -------------------------------------------------------------------
@@ -551,6 +619,7 @@ void VirtMemInit() {
   VPHead = nullptr;
   VPCursor = nullptr;
   VPPagedInUse = 0;
+  HeapBlocks = 0;
   PaneHeapErrorFunc = returndiskerror;
   SavedExit = nullptr;
   VirtualHeapSize = 98304;

@@ -4,6 +4,8 @@
 //    the standard heap and extended into an upper memory block and three pages of the EMS
 //    page frame; set up on first use. Its free list lives in machine memory at the top of
 //    its last region, 8 bytes an entry (two normalized far pointers), growing downward.
+//    A request takes the lowest hole that fits, and the top area only when none does; room
+//    for one entry per block handed out stays clear of both, so no release runs out of slots.
 //  - Virtual pointers: a VirtualPtr names a block whose bytes lie in the Pane heap while it is
 //    resident and are paged out to the virtual store (vmvirt) when the heap runs short.
 //

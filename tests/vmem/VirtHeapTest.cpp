@@ -237,8 +237,9 @@ TEST_F(VmemTest, FreeListIsFirstFitInAddressOrder) {
         TFreeMem(blk[1], 64);  // inserted below the entry of blk[3]
         EXPECT_EQ(LinearEntries(), (Entries{{L(blk[1]), L(blk[2])}, {L(blk[3]), L(blk[4])}}));
         const uint8_t guard = InspectPaneHeap().guard;
-        // Smaller than the first entry: taken from its front, the rest stays free and
-        // begins with the guard. The top area comes first, so it is filled first.
+        // Nothing fits in an entry: the top area is handed out whole. Then the entries are the
+        // largest blocks; one smaller than the first is taken from its front, the rest stays
+        // free and begins with the guard.
         FarPtr big;
         TGetMem(big, VMMaxavail());
         EXPECT_EQ(L(big), L(blk[5]) + 64);
@@ -267,56 +268,87 @@ TEST_F(VmemTest, OverwrittenFreeBlockIsDetected) {
                 TGetMem(b, 100);
                 TFreeMem(a, 100);
                 Mem().WriteB(L(a), uint8_t(InspectPaneHeap().guard ^ 0xFF));
-                TGetMem(rest, VMMaxavail());  // the top area goes first
-                TGetMem(a, 100);              // then the damaged entry
+                TGetMem(rest, 100);  // the damaged entry
               }),
               6003);
 }
 
-TEST_F(VmemTest, TopAreaStopsShortOfTheLowestEntry) {
-  // With no reserve, the top area ends at the lowest free-list entry. Handing out the top
-  // right up to it must leave the entry intact and a guard byte in front of it.
-  const int status = RunVm([&] {
-    TFreeMin = 0;
-    FarPtr a, b, first;
-    TGetMem(a, 100);
-    TGetMem(b, 100);
-    TFreeMem(a, 100);
-    const Entries before = LinearEntries();
-    const PaneHeapLayout l0 = InspectPaneHeap();
-    const uint32_t slot = (uint32_t(l0.freePtr.seg) << 4) + l0.freePtr.ofs;
-    // Take the top two bytes at a time until a block comes from elsewhere.
-    for (bool fromTop = true; fromTop;) {
-      const uint32_t top = L(InspectPaneHeap().top);
-      FarPtr p;
-      TGetMem(p, 2);
-      if (first.IsNil()) first = p;
-      fromTop = L(p) == top;
-      if (!fromTop) {
-        EXPECT_EQ(L(p), L(a));  // the entry, taken from its front
-      }
-    }
-    const PaneHeapLayout l = InspectPaneHeap();
-    EXPECT_LT(L(l.top), slot);
-    EXPECT_EQ(Mem().ReadB(L(l.top)), l.guard);
-    EXPECT_EQ(LinearEntries(), (Entries{{before[0].first + 2, before[0].second}}));
-    // A release that needs another slot finds no room above the top area.
-    TFreeMem(first, 2);
-  });
-  ExpectAbort(status, 6007);
+// Holes are reused before the top area is touched, lowest address first.
+TEST_F(VmemTest, HolesComeBeforeTheTopArea) {
+  ASSERT_EQ(RunVm([&] {
+              FarPtr blk[4];
+              for (FarPtr& p : blk) TGetMem(p, 64);
+              TFreeMem(blk[0], 64);
+              TFreeMem(blk[2], 64);
+              const uint32_t top = L(InspectPaneHeap().top);
+              FarPtr p, q, r;
+              TGetMem(p, 40);
+              EXPECT_EQ(L(p), L(blk[0]));
+              TGetMem(q, 64);  // too large for what is left of the first hole
+              EXPECT_EQ(L(q), L(blk[2]));
+              TGetMem(r, 100);  // no hole fits: the top area
+              EXPECT_EQ(L(r), top);
+              EXPECT_EQ(LinearEntries(), (Entries{{L(blk[0]) + 40, L(blk[1])}}));
+            }),
+            0)
+      << line2;
 }
 
-TEST_F(VmemTest, FreeListRunsOutOfSlots) {
-  ExpectAbort(RunVm([] {
-                std::vector<FarPtr> blocks;
-                while (VMMaxavail() >= 16) {
-                  FarPtr p;
-                  TGetMem(p, 16);
-                  blocks.push_back(p);
-                }
-                for (std::size_t i = 0; i < blocks.size(); i += 2) TFreeMem(blocks[i], 16);
-              }),
-              6007);
+// A heap filled to the last block, then every other block given back: each release finds a
+// slot for its entry, the top area never reached into the list's room, and the heap is
+// whole again at the end. With no reserve and 2-byte blocks the list's 8191 slots are the
+// limit.
+TEST_F(VmemTest, EveryReleaseOfAFullHeapFindsRoomForItsEntry) {
+  struct Case {
+    uint16_t reserve;
+    int32_t size;
+    std::size_t blocks;  // how many the heap holds
+  };
+  for (const Case& c : {Case{320, 16, 4094}, Case{0, 2, 8189}, Case{0, 64, 1364}}) {
+    Remake();
+    const int status = RunVm([&] {
+      TFreeMin = c.reserve;
+      VMMaxavail();  // sets the heap up
+      const PaneHeapLayout empty = InspectPaneHeap();
+      std::vector<FarPtr> blocks;
+      while (VMMaxavail() >= c.size) {
+        FarPtr p;
+        TGetMem(p, c.size);
+        blocks.push_back(p);
+      }
+      EXPECT_EQ(blocks.size(), c.blocks) << c.size;
+      const PaneHeapLayout full = InspectPaneHeap();
+      EXPECT_EQ(Mem().ReadB(L(full.top)), full.guard);
+      // The list can grow to one entry per block and two more, all above the top area.
+      EXPECT_LT(L(full.top), L(full.end) - 8 * (blocks.size() + 2)) << c.size;
+      for (std::size_t i = 0; i < blocks.size(); i += 2) TFreeMem(blocks[i], c.size);
+      // An entry for each, but the last block's when it ends at the top area.
+      EXPECT_EQ(LinearEntries().size(), blocks.size() / 2) << c.size;
+      for (std::size_t i = 1; i < blocks.size(); i += 2) TFreeMem(blocks[i], c.size);
+      EXPECT_TRUE(LinearEntries().empty()) << c.size;
+      EXPECT_EQ(InspectPaneHeap().top, empty.top) << c.size;
+    });
+    EXPECT_EQ(status, 0) << c.size << ": " << line2;
+  }
+}
+
+// The list's room is kept for blocks TGetMem handed out. Releasing pieces of one block as if
+// they were blocks of their own runs out of it, and the release stops there: the list never
+// grows into the block below it.
+TEST_F(VmemTest, ReleasesOfPiecesNeverHandedOutStopAtTheList) {
+  uint32_t slotFloor = 0, topAfter = 0;
+  const int status = RunVm([&] {
+    FarPtr whole;
+    TGetMem(whole, VMMaxavail());
+    topAfter = L(InspectPaneHeap().top);
+    for (uint32_t at = L(whole);; at += 4) {
+      const PaneHeapLayout l = InspectPaneHeap();
+      slotFloor = (uint32_t(l.freePtr.seg) << 4) + l.freePtr.ofs;
+      TFreeMem(FarPtr::FromLinear(at), 2);
+    }
+  });
+  ExpectAbort(status, 6007);
+  EXPECT_GT(slotFloor, topAfter);
 }
 
 TEST_F(VmemTest, BadRequestsAbortWithTheirCodes) {

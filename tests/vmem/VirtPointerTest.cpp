@@ -363,18 +363,21 @@ TEST_F(PointerTest, MisusesAbort) {
          VPGetMem(a, kSmallHeap);
        },
        6011},
-      // A locked block splits the heap; the blocks in use at this level cannot all be packed
-      // back around it while another request waits.
+      // A locked block splits the heap. Paging in use at this level goes out and comes back
+      // oldest first: the small block takes the front of the hole the large one left, and
+      // the large one no longer fits while another request waits.
       {"in-use blocks cannot be packed back",
        [] {
-         VirtualPtr a, locked, b, c;
-         VPGetMem(a, 10000);
-         VPUse(a);
+         VirtualPtr first, locked, small, large, more;
+         VPGetMem(first, 20000);
          VPGetMem(locked, 2000);
          locked->MemoryLock = true;
-         VPGetMem(b, 12000);
-         VPUse(b);
-         VPGetMem(c, 10500);
+         VPGetMem(small, 4000);
+         VPUse(small);
+         VPFreeMem(first);
+         VPGetMem(large, 20000);
+         VPUse(large);
+         VPGetMem(more, 7000);
        },
        6002},
   };
