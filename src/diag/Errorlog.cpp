@@ -1,5 +1,7 @@
 #include "diag/Errorlog.h"
 
+#include <algorithm>
+
 #include "platform/core/Runtime.h"
 
 namespace pane {
@@ -44,7 +46,9 @@ void AbortExit(std::string_view msg) {
 }
 
 void ShowLoggedMsg() {
-  for (uint16_t i = 1; i <= LogCount; ++i) WriteLn(LoggedMsg[i].view());
+  // LogCount is a public variable: a count above the log's size must not read past it.
+  const uint16_t lines = std::min<uint16_t>(LogCount, kLogLines);
+  for (uint16_t i = 1; i <= lines; ++i) WriteLn(LoggedMsg[i].view());
   clearLog();
 }
 

@@ -36,6 +36,25 @@ TEST_F(MachineTest, LogKeepsTenLinesOfEightyCharacters) {
   EXPECT_EQ(LogCount, 0);  // printing empties the log: a second call prints nothing
 }
 
+// A count set from outside above the log's ten lines prints the ten lines and no more.
+TEST_F(MachineTest, ACountBeyondTheLogPrintsOnlyItsLines) {
+  for (const uint16_t count : {uint16_t(11), uint16_t(4096), uint16_t(65535)}) {
+    SCOPED_TRACE(count);
+    Remake();
+    ErrorlogInit();
+    std::string expected;
+    for (int i = 1; i <= 10; ++i) {
+      LogMessage("line " + std::to_string(i));
+      expected += "line " + std::to_string(i) + "\r\n";
+    }
+    LogCount = count;
+    LogMessage("dropped");
+    Run([] { ShowLoggedMsg(); });
+    EXPECT_EQ(Console(), expected);
+    EXPECT_EQ(LogCount, 0);
+  }
+}
+
 // An exit procedure standing for the toolkit's: it leaves graphics (here: notes it) and then
 // prints the log.
 ExitProcedure g_saved;
