@@ -88,6 +88,31 @@ constexpr MaskType kMaskFOURCURS = {{
 // The handler's address in the program's code, made at start-up.
 FarPtr g_handler;
 
+// Where the cursor was last drawn: the position and the hot spot in force then. The hot spot
+// may change without a redraw (SetMouseHotSpot); a freeze must still keep the cursor off
+// the pixels it covers where it is drawn, not where the new hot spot would put it.
+struct DrawnCursor {
+  int x = 319, y = 174;
+  int hx = 0, hy = 0;
+};
+DrawnCursor g_drawn;
+
+void NoteDrawnAt(int16_t x, int16_t y) {
+  g_drawn.x = x;
+  g_drawn.y = y;
+  g_drawn.hx = ActivePaneMode ? ActivePaneMode.MouseHotSpot_XOFS() : 0;
+  g_drawn.hy = ActivePaneMode ? ActivePaneMode.MouseHotSpot_YOFS() : 0;
+}
+// The cursor operations of the graphics device, noting where the cursor goes.
+void CursorOnAt(int16_t x, int16_t y) {
+  NoteDrawnAt(x, y);
+  MCursorOn(x, y);
+}
+void CursorMoveTo(int16_t x, int16_t y) {
+  NoteDrawnAt(x, y);
+  MSetPos(x, y);
+}
+
 MaskPtr PlaceMask(const MaskType& m) {
   const MaskPtr at = AllocStatic(64, 2);
   const uint32_t base = at.Linear();
@@ -154,7 +179,7 @@ void MouseEventProc(Registers& r) {
     KBMouseBusy = true;
     Mouse_Xcoord = int16_t(r.cx);
     Mouse_Ycoord = int16_t(r.dx);
-    if (MouseShow) MSetPos(Mouse_Xcoord, Mouse_Ycoord);
+    if (MouseShow) CursorMoveTo(Mouse_Xcoord, Mouse_Ycoord);
     KBMouseBusy = false;
   }
 }
@@ -209,6 +234,7 @@ void PaneMouseInit() {
   Mouse_MaxXpos = 639;
   Mouse_MaxYpos = 349;
   FreezeCount = 0;
+  g_drawn = DrawnCursor{};
 
   PointingHand = PlaceMask(kPointingHand);
   HourGlass = PlaceMask(kHourGlass);
@@ -279,7 +305,7 @@ void SetMousePosition(int16_t x, int16_t y) {
   Mouse_Xcoord = x;
   Mouse_Ycoord = y;
   if (Mouse_Installed) SetMousePos(x, y);
-  if (MouseShow) MSetPos(x, y);
+  if (MouseShow) CursorMoveTo(x, y);
   ReleaseCursorLock(lock);
 }
 
@@ -311,7 +337,7 @@ void CursorShape(MaskPtr mask) {
   const bool lock = TakeCursorLock();
   if (ActivePaneMode) {
     ActivePaneMode.SetMouseMask(mask);
-    if (MouseShow) MSetPos(Mouse_Xcoord, Mouse_Ycoord);
+    if (MouseShow) CursorMoveTo(Mouse_Xcoord, Mouse_Ycoord);
   }
   ReleaseCursorLock(lock);
 }
@@ -333,7 +359,7 @@ void HideMouse() {
 
 void ShowMouse() {
   if (!MouseShow) {
-    if (showmousecursor) MCursorOn(Mouse_Xcoord, Mouse_Ycoord);
+    if (showmousecursor) CursorOnAt(Mouse_Xcoord, Mouse_Ycoord);
     MouseShow = true;
   }
   MouseUserFlag = false;
@@ -342,11 +368,10 @@ void ShowMouse() {
 bool FreezeMouse(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
   const bool shown = MouseShow;
   ++FreezeCount;
-  const int hx = ActivePaneMode ? ActivePaneMode.MouseHotSpot_XOFS() : 0;
-  const int hy = ActivePaneMode ? ActivePaneMode.MouseHotSpot_YOFS() : 0;
-  const int mx = Mouse_Xcoord, my = Mouse_Ycoord;
-  // The cursor's box: 24 + 1 columns from the byte boundary at or left of the shape's left
-  // edge, 16 + 1 rows from its top.
+  const int hx = g_drawn.hx, hy = g_drawn.hy;
+  const int mx = g_drawn.x, my = g_drawn.y;
+  // The drawn cursor's box: 24 + 1 columns from the byte boundary at or left of the shape's
+  // left edge, 16 + 1 rows from its top.
   int left = mx - hx, top = my - hy;
   if (left < 0) left = 0;
   if (top < 0) top = 0;
@@ -375,7 +400,7 @@ void UnFreezeMouse(bool reshow) {
   if (FreezeCount == 0) return;  // no freeze to end
   --FreezeCount;
   if (reshow && !MouseShow && !MouseUserFlag) {
-    if (showmousecursor) MCursorOn(Mouse_Xcoord, Mouse_Ycoord);
+    if (showmousecursor) CursorOnAt(Mouse_Xcoord, Mouse_Ycoord);
     MouseShow = true;
   }
   if (FreezeCount == 0) KBMouseBusy = false;

@@ -69,7 +69,8 @@ void SetMousePosition(int16_t x, int16_t y);
 uint16_t MousePosition(int16_t& x, int16_t& y);
 // Stores the movement range, gives it to the driver and puts the position again.
 void SetMouseMinMax(int16_t minx, int16_t miny, int16_t maxx, int16_t maxy);
-// The hot spot of the active mode's cursor; nothing is redrawn.
+// The hot spot of the active mode's cursor; nothing is redrawn. Until the cursor is next
+// drawn, freezes keep it off the place where it is drawn.
 void SetMouseHotSpot(uint16_t x, uint16_t y);
 // The active mode's cursor shape; a shown cursor is redrawn in it.
 void CursorShape(MaskPtr mask);

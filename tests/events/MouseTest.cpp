@@ -382,6 +382,32 @@ TEST_F(MouseTest, ShapeChangesRedrawAndHotSpotChangesDoNot) {
   EXPECT_TRUE(ArrowAt(100, 100));
 }
 
+// A hot spot changed while the cursor shows does not move the drawn cursor, so a freeze
+// still takes it off where it is: a pixel drawn under it survives its next move. Once it
+// has moved, the box follows the new hot spot.
+TEST_F(MouseTest, FreezeBoxStaysOnTheDrawnCursorAfterAHotSpotChange) {
+  Start();
+  ShowMouse();
+  MoveTo(100, 100);
+  SetMouseHotSpot(15, 15);
+  EXPECT_TRUE(ArrowAt(100, 100));
+  // Under the drawn arrow (columns 96..120, rows 100..116), outside the box the new hot
+  // spot would give (columns 80..104, rows 85..101).
+  bool shown = FreezeMouse(110, 112, 110, 112);
+  EXPECT_FALSE(MouseShow);
+  Putpixs(110, 112, 4);
+  UnFreezeMouse(shown);
+  MoveTo(300, 300);
+  EXPECT_EQ(PixelAt(110, 112), 4);
+  EXPECT_TRUE(ArrowAt(285, 285));
+  shown = FreezeMouse(286, 286, 286, 286);
+  EXPECT_FALSE(MouseShow);
+  UnFreezeMouse(shown);
+  EXPECT_TRUE(FreezeMouse(305, 305, 305, 305));  // clear of the moved arrow's box
+  EXPECT_TRUE(MouseShow);
+  UnFreezeMouse(true);
+}
+
 TEST_F(MouseTest, RangeGoesToTheDriverButThePositionIsNotClippedByTheToolkit) {
   Start();
   SetMousePosition(600, 400);
