@@ -2,24 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/Devices.h"
 #include "platform/core/Machine.h"
-#include "platform/core/Pit.h"
 
 namespace pane {
-namespace {
 
 // The processor and interrupt controller state of the machine. The interrupt controllers
 // answer their own ports (20h/21h master, A0h/A1h slave).
 class Cpu : public Device, public PortHandler {
  public:
-  Cpu();
-  ~Cpu() override;
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
 
@@ -34,12 +28,9 @@ class Cpu : public Device, public PortHandler {
   uint8_t masterImr = 0, slaveImr = 0;
 };
 
-Cpu* g_cpu = nullptr;
+namespace {
 
-Cpu& TheCpu() {
-  if (!g_cpu) MachineFault("no machine");
-  return *g_cpu;
-}
+Cpu& TheCpu() { return *TheMachine().Find<Cpu>(); }
 
 // Clears the in-service bit of the highest priority (lowest number) line, or line n.
 void EndOfInterrupt(uint8_t& isr, int specific) {
@@ -59,10 +50,28 @@ void PicCommand(uint8_t& isr, uint8_t v) {
   else if ((v & 0xF8) == 0x60) EndOfInterrupt(isr, v & 7);  // specific EOI
 }
 
-Cpu::Cpu() {
-  g_cpu = this;
-  for (uint16_t port : {0x20, 0x21, 0xA0, 0xA1}) AttachPort(port, *this);
+constexpr uint16_t kAreaSeg[3] = {memmap::kBiosSeg, memmap::kDosCodeSeg, memmap::kProgramSeg};
+constexpr uint16_t kAreaEnd[3] = {0xFF00, memmap::kDosCodeEnd - (memmap::kDosCodeSeg << 4), 0x1000};
+constexpr uint16_t kStubSize = 4;
+
+bool Deliverable(const Cpu& c, int line) {
+  if (line < 8) {
+    if (c.masterImr & (1u << line)) return false;
+    return (c.masterIsr & ((2u << line) - 1)) == 0;  // nothing of equal or higher priority
+  }
+  const int s = line - 8;
+  if (c.masterImr & 0x04) return false;
+  if (c.slaveImr & (1u << s)) return false;
+  if (c.masterIsr & 0x07) return false;  // lines 0, 1 or the cascade in service
+  return (c.slaveIsr & ((2u << s) - 1)) == 0;
 }
+
+uint8_t VectorOf(int line) { return uint8_t(line < 8 ? 0x08 + line : 0x70 + line - 8); }
+
+// Lines in priority order: 0, 1, then the slave's 8..15 on the cascade, then 3..7.
+constexpr int kPriority[15] = {0, 1, 8, 9, 10, 11, 12, 13, 14, 15, 3, 4, 5, 6, 7};
+
+}  // namespace
 
 uint8_t Cpu::In(uint16_t port) {
   switch (port) {
@@ -95,34 +104,10 @@ void Cpu::Out(uint16_t port, uint8_t v) {
   }
 }
 
-Cpu::~Cpu() {
-  if (g_cpu == this) g_cpu = nullptr;
+void InstallCpu(Machine& m) {
+  Cpu& c = m.Add(std::make_unique<Cpu>());
+  for (uint16_t port : {0x20, 0x21, 0xA0, 0xA1}) AttachPort(port, c);
 }
-
-constexpr uint16_t kAreaSeg[3] = {memmap::kBiosSeg, memmap::kDosCodeSeg, memmap::kProgramSeg};
-constexpr uint16_t kAreaEnd[3] = {0xFF00, memmap::kDosCodeEnd - (memmap::kDosCodeSeg << 4), 0x1000};
-constexpr uint16_t kStubSize = 4;
-
-bool Deliverable(const Cpu& c, int line) {
-  if (line < 8) {
-    if (c.masterImr & (1u << line)) return false;
-    return (c.masterIsr & ((2u << line) - 1)) == 0;  // nothing of equal or higher priority
-  }
-  const int s = line - 8;
-  if (c.masterImr & 0x04) return false;
-  if (c.slaveImr & (1u << s)) return false;
-  if (c.masterIsr & 0x07) return false;  // lines 0, 1 or the cascade in service
-  return (c.slaveIsr & ((2u << s) - 1)) == 0;
-}
-
-uint8_t VectorOf(int line) { return uint8_t(line < 8 ? 0x08 + line : 0x70 + line - 8); }
-
-// Lines in priority order: 0, 1, then the slave's 8..15 on the cascade, then 3..7.
-constexpr int kPriority[15] = {0, 1, 8, 9, 10, 11, 12, 13, 14, 15, 3, 4, 5, 6, 7};
-
-}  // namespace
-
-void InstallCpu(Machine& m) { m.AddDevice(std::make_unique<Cpu>()); }
 
 FarPtr InstallRoutine(CodeArea area, Routine routine) {
   Cpu& c = TheCpu();
@@ -273,26 +258,6 @@ bool DeliverPendingInterrupts() {
     Intr(VectorOf(line), r);
     delivered = true;
   }
-}
-
-void WaitForInterrupt() {
-  PollHostSignals();
-  if (DeliverPendingInterrupts()) return;
-  Machine& m = TheMachine();
-  Pit& pit = m.pit();
-  if (!pit.Update()) {
-    const double wait = pit.SecondsToNextTick();
-    if (m.host()) {
-      m.host()->Idle(wait);
-    } else if (pit.mode() == ClockMode::Virtual) {
-      pit.AdvanceVirtual(1);
-    } else if (wait > 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
-    }
-    pit.Update();
-  }
-  PollHostSignals();
-  DeliverPendingInterrupts();
 }
 
 }  // namespace pane

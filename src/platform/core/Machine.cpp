@@ -1,8 +1,11 @@
 #include "platform/core/Machine.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <thread>
 
 #include "platform/core/Cpu.h"
 #include "platform/core/Devices.h"
@@ -10,9 +13,20 @@
 #include "platform/core/Runtime.h"
 
 namespace pane {
-namespace {
 
+namespace detail {
 Machine* g_machine = nullptr;
+Memory* g_memory = nullptr;
+
+void NoMachine() {
+  std::fprintf(stderr, "machine: no machine exists\n");
+  std::abort();
+}
+}  // namespace detail
+
+using detail::g_machine;
+
+namespace {
 
 volatile std::sig_atomic_t g_terminateSignal = 0;
 volatile std::sig_atomic_t g_interruptSignal = 0;
@@ -44,9 +58,36 @@ class SignalScope {
   struct sigaction oldTerm_ {}, oldHup_ {}, oldInt_ {};
 };
 
-}  // namespace
+// Marks the machine as running for the length of a run, whatever ends it.
+class RunningScope {
+ public:
+  explicit RunningScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RunningScope() { flag_ = false; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
 
-void ResetRuntime();
+ private:
+  bool& flag_;
+};
+
+// Runs a part of the run (the program, an exit procedure) and gives the code it ended with:
+// `code` when it returns, the code of a Halt, 255 for a fault of any other kind, which is
+// reported as a machine fault.
+int RunPart(const std::function<void()>& part, int code) {
+  try {
+    part();
+    return code;
+  } catch (const HaltSignal& h) {
+    return h.code;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "machine fault: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "machine fault: an unknown exception ended the run\n");
+  }
+  return 255;
+}
+
+}  // namespace
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   if (g_machine) {
@@ -55,6 +96,7 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   }
   g_machine = this;
   memory_ = std::make_unique<Memory>();
+  detail::g_memory = memory_.get();
   pit_ = std::make_unique<Pit>(config_.clock);
   InstallCpu(*this);
   // Exceptions and the hardware interrupts point at the BIOS's bare IRET until a device
@@ -74,11 +116,14 @@ Machine::Machine(MachineConfig config) : config_(std::move(config)) {
 
 Machine::~Machine() {
   // Devices go in reverse order of installation.
-  while (!devices_.empty()) devices_.pop_back();
+  while (!devices_.empty()) {
+    void (*clearSlot)(Machine&) = devices_.back().clearSlot;
+    devices_.pop_back();
+    clearSlot(*this);
+  }
+  detail::g_memory = nullptr;
   g_machine = nullptr;
 }
-
-void Machine::AddDevice(std::unique_ptr<Device> d) { devices_.push_back(std::move(d)); }
 
 void Machine::MissingDevice(const char* name) {
   MachineFault(std::string("the machine has no device ") + name);
@@ -92,53 +137,30 @@ void Machine::ConsoleWrite(const char* data, std::size_t n) {
   }
 }
 
-extern int g_runError;
-
 int Machine::Run(const std::function<void()>& program) {
   SignalScope signals;
-  running_ = true;
-  g_runError = 0;
-  int code = 0;
-  try {
-    program();
-    code = 0;
-  } catch (const HaltSignal& h) {
-    code = h.code;
-  }
+  RunningScope running(running_);
+  RuntimeStart();
+  int code = RunPart(program, 0);
   ExitCode = code;
-  // The exit procedures, latest first. One that halts ends itself with that code and the
-  // chain goes on.
+  // The exit procedures, latest first. One that halts (or fails) ends itself with that code
+  // and the chain goes on.
   while (ExitProc) {
     ExitProcedure p = ExitProc;
     ExitProc = nullptr;
-    try {
-      p();
-    } catch (const HaltSignal& h) {
-      code = h.code;
-      ExitCode = code;
-    }
+    const int c = RunPart(p, code);
+    if (c != code) ExitCode = code = c;
   }
   if (g_runError) {
     char line[64];
     std::snprintf(line, sizeof line, "Runtime error %d.\r\n", g_runError);
     ConsoleWrite(line, std::char_traits<char>::length(line));
   }
-  running_ = false;
   return code & 0xFF;
 }
 
-Machine& TheMachine() {
-  if (!g_machine) {
-    std::fprintf(stderr, "machine: no machine exists\n");
-    std::abort();
-  }
-  return *g_machine;
-}
-
-bool MachineExists() { return g_machine != nullptr; }
-
-void MachineFault(const std::string& what) {
-  std::fprintf(stderr, "machine fault: %s\n", what.c_str());
+void MachineFault(const char* what) {
+  std::fprintf(stderr, "machine fault: %s\n", what);
   if (g_machine && g_machine->running()) throw HaltSignal{255};
   std::abort();
 }
@@ -154,6 +176,28 @@ void PollHostSignals() {
     g_terminateSignal = 0;
     Halt(128 + sig);
   }
+}
+
+// The one place hardware interrupts are delivered: what is pending runs; when nothing is,
+// the machine waits for the host or the next tick (or moves the virtual clock on).
+void WaitForInterrupt() {
+  PollHostSignals();
+  if (DeliverPendingInterrupts()) return;
+  Machine& m = TheMachine();
+  Pit& pit = m.pit();
+  if (!pit.Update()) {
+    const double wait = pit.SecondsToNextTick();
+    if (m.host()) {
+      m.host()->Idle(wait);
+    } else if (pit.mode() == ClockMode::Virtual) {
+      pit.AdvanceVirtual(1);
+    } else if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    pit.Update();
+  }
+  PollHostSignals();
+  DeliverPendingInterrupts();
 }
 
 }  // namespace pane

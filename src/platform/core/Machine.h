@@ -9,18 +9,19 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
-#include "platform/core/Cpu.h"
+#include "platform/core/Device.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Pit.h"
 
 namespace pane {
 
 enum class AdapterKind { None, MDA, CGA, EGA, MCGA, VGA, Hercules, HerculesPlus, InColor };
 enum class MousePresence { Driver, NoDriver, IretVector };
-enum class ClockMode { Real, Virtual };
 
 struct DriveMapping {
   char letter = 'C';     // A..Z
@@ -45,13 +46,6 @@ struct MachineConfig {
   bool echoConsole = true;             // copy the text console to the host's standard output
 };
 
-// A device of the machine (timer, keyboard, video, DOS, drivers). Devices are installed when
-// the machine is made and live as long as it does.
-class Device {
- public:
-  virtual ~Device() = default;
-};
-
 // The host side that feeds the machine's input devices and shows its screen.
 class HostLink {
  public:
@@ -62,7 +56,18 @@ class HostLink {
   virtual void Idle(double seconds) = 0;
 };
 
-class Pit;
+// The devices a machine is made of (each declared with its install function).
+class Cpu;
+class Speaker;
+class KeyboardController;
+class DosKernel;
+class MouseHardware;
+class MouseDriver;
+class XmsDriver;
+class EmsDriver;
+namespace video {
+class VideoDevice;
+}
 
 class Machine {
  public:
@@ -75,8 +80,8 @@ class Machine {
   Memory& memory() { return *memory_; }
   Pit& pit() { return *pit_; }
 
-  // Runs the program: exit procedures run when it returns or calls Halt; the result is the
-  // exit status (code and 255).
+  // Runs the program: exit procedures run when it returns, calls Halt or fails in any other
+  // way; the result is the exit status (code and 255; 255 after a fault).
   int Run(const std::function<void()>& program);
   // True while Run is active.
   bool running() const { return running_; }
@@ -84,18 +89,24 @@ class Machine {
   void SetHost(HostLink* host) { host_ = host; }
   HostLink* host() const { return host_; }
 
-  // The devices, found by type.
-  void AddDevice(std::unique_ptr<Device> d);
+  // The devices, one slot for each kind, filled as the machine is made; a slot stays empty
+  // when the configuration leaves its device out (no XMS, no mouse driver, ...).
   template <class T>
-  T* Find() {
-    for (auto& d : devices_)
-      if (auto* p = dynamic_cast<T*>(d.get())) return p;
-    return nullptr;
+  T* Find() const {
+    return const_cast<Machine*>(this)->Slot<T>();
   }
   template <class T>
-  T& Get() {
+  T& Get() const {
     T* p = Find<T>();
     if (!p) MissingDevice(typeid(T).name());
+    return *p;
+  }
+  // Takes a device into the machine and its slot (install functions).
+  template <class T>
+  T& Add(std::unique_ptr<T> device) {
+    T* p = device.get();
+    devices_.push_back({std::move(device), [](Machine& m) { m.Slot<T>() = nullptr; }});
+    Slot<T>() = p;
     return *p;
   }
 
@@ -104,24 +115,59 @@ class Machine {
   void ConsoleWrite(const char* data, std::size_t n);
 
  private:
+  template <class>
+  static constexpr bool kNotADevice = false;
+  template <class T>
+  T*& Slot() {
+    if constexpr (std::is_same_v<T, Cpu>) return cpu_;
+    else if constexpr (std::is_same_v<T, Speaker>) return speaker_;
+    else if constexpr (std::is_same_v<T, KeyboardController>) return keyboard_;
+    else if constexpr (std::is_same_v<T, video::VideoDevice>) return video_;
+    else if constexpr (std::is_same_v<T, DosKernel>) return dos_;
+    else if constexpr (std::is_same_v<T, MouseHardware>) return mouse_;
+    else if constexpr (std::is_same_v<T, MouseDriver>) return mouseDriver_;
+    else if constexpr (std::is_same_v<T, XmsDriver>) return xms_;
+    else if constexpr (std::is_same_v<T, EmsDriver>) return ems_;
+    else static_assert(kNotADevice<T>, "not a device of the machine");
+  }
   [[noreturn]] static void MissingDevice(const char* name);
 
   MachineConfig config_;
   std::unique_ptr<Memory> memory_;
   std::unique_ptr<Pit> pit_;
-  std::vector<std::unique_ptr<Device>> devices_;
+  // The owners, in order of installation, each with what empties its slot when it goes.
+  struct Owned {
+    std::unique_ptr<Device> device;
+    void (*clearSlot)(Machine&);
+  };
+  std::vector<Owned> devices_;
+  Cpu* cpu_ = nullptr;
+  Speaker* speaker_ = nullptr;
+  KeyboardController* keyboard_ = nullptr;
+  video::VideoDevice* video_ = nullptr;
+  DosKernel* dos_ = nullptr;
+  MouseHardware* mouse_ = nullptr;
+  MouseDriver* mouseDriver_ = nullptr;
+  XmsDriver* xms_ = nullptr;
+  EmsDriver* ems_ = nullptr;
   HostLink* host_ = nullptr;
   std::string console_;
   bool running_ = false;
 };
 
-// The machine of this process. Using it when none exists is a programming error.
-Machine& TheMachine();
-bool MachineExists();
+namespace detail {
+extern Machine* g_machine;  // set while the machine exists
+}  // namespace detail
 
-// A fault of the machine itself (a jump to code that is not there, a pointer outside the
-// address space): reported on standard error and the run ends with status 255.
-[[noreturn]] void MachineFault(const std::string& what);
+// The machine of this process. Using it when none exists is a programming error.
+inline Machine& TheMachine() {
+  if (!detail::g_machine) [[unlikely]]
+    detail::NoMachine();
+  return *detail::g_machine;
+}
+inline bool MachineExists() { return detail::g_machine != nullptr; }
+
+[[noreturn]] inline void MachineFault(const std::string& what) { MachineFault(what.c_str()); }
 
 // Host signal state, polled by WaitForInterrupt.
 void PollHostSignals();

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/core/Machine.h"
+#include "platform/core/Device.h"
 
 namespace pane {
 
@@ -34,8 +34,6 @@ void Memory::Fill(uint32_t linear, uint8_t v, std::size_t n) {
   const std::size_t k = n < room ? n : room;
   if (k) std::memset(bytes_ + linear, v, k);
 }
-
-Memory& Mem() { return TheMachine().memory(); }
 
 uint8_t* HostPtr(uint32_t linear) {
   return linear < memmap::kSize ? Mem().Data() + linear : nullptr;

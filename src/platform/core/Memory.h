@@ -97,8 +97,17 @@ class Memory {
   uint8_t* bytes_;
 };
 
+namespace detail {
+extern Memory* g_memory;       // the memory of the machine that exists, else nullptr
+[[noreturn]] void NoMachine();  // reports the use of a machine where none exists and aborts
+}  // namespace detail
+
 // The current machine's memory (the one machine of this process).
-Memory& Mem();
+inline Memory& Mem() {
+  if (!detail::g_memory) [[unlikely]]
+    detail::NoMachine();
+  return *detail::g_memory;
+}
 
 // Byte, word and double word access by segment and offset, as a DOS program does.
 inline uint8_t PeekB(uint16_t seg, uint16_t ofs) { return Mem().ReadB(FarPtr(seg, ofs).Linear()); }

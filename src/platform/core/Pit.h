@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/core/Machine.h"
-
 namespace pane {
+
+// Where the machine's time comes from: the host's monotonic clock, or a virtual clock that
+// moves only when told to.
+enum class ClockMode { Real, Virtual };
 
 class Pit {
  public:

@@ -81,7 +81,14 @@ void Delay(uint32_t ms);
 void Sound(uint32_t hz);
 void NoSound();
 
-// Start-up of the runtime for a run (called by Machine::Run before the program).
+// Start-up of the runtime for a run (called by Machine::Run before the program): no run-time
+// error yet.
 void RuntimeStart();
+// Puts the whole runtime back to its start (the machine does, when it is made): no exit
+// procedures, an empty heap over the configured conventional memory, no static blocks.
+void ResetRuntime();
+// The run-time error RunError ended the run with, 0 when none (Machine::Run prints it after
+// the exit procedures).
+extern int g_runError;
 
 }  // namespace pane

@@ -190,7 +190,7 @@ void EmsDriver::Deallocate(Registers& r) {
 
 void InstallEms(Machine& m) {
   if (m.config().emsKB < 16) return;  // not even one page: no driver
-  m.AddDevice(std::make_unique<EmsDriver>(m.config()));
+  m.Add(std::make_unique<EmsDriver>(m.config()));
 }
 
 }  // namespace pane

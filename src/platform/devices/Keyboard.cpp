@@ -510,10 +510,8 @@ uint8_t KeyboardController::ReadChannel2() {
 }
 
 void InstallKeyboard(Machine& m) {
-  auto speaker = std::make_unique<Speaker>();
-  Speaker& s = *speaker;
-  m.AddDevice(std::move(speaker));
-  m.AddDevice(std::make_unique<KeyboardController>(s));
+  Speaker& s = m.Add(std::make_unique<Speaker>());
+  m.Add(std::make_unique<KeyboardController>(s));
 }
 
 }  // namespace pane

@@ -168,9 +168,11 @@ MouseDriver* TheMouseDriver() {
 }
 
 void InstallMouse(Machine& m) {
+  // The mouse is always there for the host to move; the driver only when configured.
+  m.Add(std::make_unique<MouseHardware>());
   switch (m.config().mouse) {
     case MousePresence::Driver:
-      m.AddDevice(std::make_unique<MouseDriver>());
+      m.Add(std::make_unique<MouseDriver>());
       break;
     case MousePresence::IretVector:
       SetIntVec(MouseDriver::kVector, IretAddress());

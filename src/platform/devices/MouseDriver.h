@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "platform/core/Cpu.h"
 #include "platform/core/Machine.h"
 #include "platform/core/Memory.h"
 

@@ -43,11 +43,6 @@ bool MouseHardware::Next(MouseSample& s) {
   return true;
 }
 
-MouseHardware& TheMouseHardware() {
-  Machine& m = TheMachine();
-  if (auto* h = m.Find<MouseHardware>()) return *h;
-  m.AddDevice(std::make_unique<MouseHardware>());
-  return *m.Find<MouseHardware>();
-}
+MouseHardware& TheMouseHardware() { return TheMachine().Get<MouseHardware>(); }
 
 }  // namespace pane

@@ -50,7 +50,7 @@ class MouseHardware : public Device {
   bool irqEnabled_ = false;
 };
 
-// The machine's mouse (made on first use).
+// The machine's mouse.
 MouseHardware& TheMouseHardware();
 
 }  // namespace pane

@@ -279,7 +279,7 @@ void XmsDriver::Move(Registers& r) {
 
 void InstallXms(Machine& m) {
   if (m.config().xmsKB == 0) return;  // no driver at all
-  m.AddDevice(std::make_unique<XmsDriver>(m.config()));
+  m.Add(std::make_unique<XmsDriver>(m.config()));
 }
 
 }  // namespace pane

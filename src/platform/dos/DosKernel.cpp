@@ -125,6 +125,8 @@ struct SearchSlot {
 };
 constexpr std::size_t kSearchSlots = 32;
 
+}  // namespace
+
 class DosKernel : public Device {
  public:
   explicit DosKernel(Machine& m);
@@ -200,10 +202,7 @@ class DosKernel : public Device {
   uint32_t nextStamp_ = 1;
 };
 
-DosKernel* g_dos = nullptr;
-
 DosKernel::DosKernel(Machine& m) {
-  g_dos = this;
   const MachineConfig& c = m.config();
   SetupDrives(c);
   SetupPsp(c);
@@ -226,7 +225,6 @@ DosKernel::~DosKernel() {
     std::error_code ec;
     std::filesystem::remove_all(privateRoot_, ec);  // never follows symbolic links
   }
-  if (g_dos == this) g_dos = nullptr;
 }
 
 void DosKernel::SetupDrives(const MachineConfig& c) {
@@ -718,7 +716,7 @@ void DosKernel::Ioctl(Registers& r) {
 // The DTA's first 21 bytes keep the search: drive + 1, the 11-character pattern, the search
 // attribute, the index of the next entry, and the id and stamp of the listing it walks.
 
-bool Wanted(uint8_t entryAttr, uint8_t searchAttr) {
+static bool Wanted(uint8_t entryAttr, uint8_t searchAttr) {
   if (entryAttr & aVolume) return searchAttr & aVolume;
   if (searchAttr == aVolume) return false;  // the volume label alone
   return (entryAttr & (aHidden | aSystem | aDirectory) & ~searchAttr) == 0;
@@ -851,7 +849,7 @@ void DosKernel::FileTime(Registers& r) {
 // The time of day is the BIOS tick count at 0040:006Ch; the BIOS sets the byte at 0040:0070h
 // when the count passes midnight, and DOS moves its date on when it reads that flag.
 
-bool BiosClock() {
+static bool BiosClock() {
   const FarPtr v = GetIntVec(0x1A);
   return !v.IsNil() && !(v == IretAddress()) && HasRoutine(v);
 }
@@ -1087,8 +1085,6 @@ void DosKernel::Int21(Registers& r) {
   }
 }
 
-}  // namespace
-
 uint32_t TicksOfSeconds(uint32_t seconds) {
   return uint32_t((uint64_t(seconds % 86400) * kDosTicksPerDay + 86399) / 86400);
 }
@@ -1134,14 +1130,13 @@ std::size_t EnvironmentSize(const MachineConfig& config) {
 }
 
 std::string DriveHostDir(char letter) {
-  return g_dos ? g_dos->HostDir(letter) : std::string();
+  const DosKernel* dos = MachineExists() ? TheMachine().Find<DosKernel>() : nullptr;
+  return dos ? dos->HostDir(letter) : std::string();
 }
 
 void InstallDos(Machine& m) {
   ResetDosHelpers();
-  auto kernel = std::make_unique<DosKernel>(m);
-  DosKernel* k = kernel.get();
-  m.AddDevice(std::move(kernel));
+  DosKernel* k = &m.Add(std::make_unique<DosKernel>(m));
   SetIntVec(0x21, InstallRoutine(CodeArea::Dos, [k](Registers& r) { k->Int21(r); }));
   SetIntVec(0x20, InstallRoutine(CodeArea::Dos, [](Registers&) { Halt(0); }));
   // Ctrl+C that no program handler takes ends the program.

@@ -384,9 +384,7 @@ namespace pane {
 using namespace video;
 
 void InstallVideo(Machine& m) {
-  auto dev = std::make_unique<VideoDevice>(m.config());
-  VideoDevice* v = dev.get();
-  m.AddDevice(std::move(dev));
+  VideoDevice* v = &m.Add(std::make_unique<VideoDevice>(m.config()));
   v->AttachPorts();
   // The strings the VESA information block points at.
   Mem().Write(FarPtr(memmap::kVideoBiosSeg, kVesaOemOfs).Linear(), "Pane VGA", 9);

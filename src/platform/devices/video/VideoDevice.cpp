@@ -5,16 +5,8 @@
 #include "platform/devices/video/VideoDevice.h"
 
 namespace pane::video {
-namespace {
-
-VideoDevice* g_video = nullptr;
-
-}  // namespace
-
-VideoDevice* TheVideo() { return g_video; }
 
 VideoDevice::VideoDevice(const MachineConfig& config) {
-  g_video = this;
   extended = config.extendedVga;
   AdapterKind first = config.adapter, second = config.secondAdapter;
   // A second card must be of the other kind (one colour, one monochrome): two of a kind
@@ -28,10 +20,6 @@ VideoDevice::VideoDevice(const MachineConfig& config) {
   Card* primary = IsMonoCard(first) ? &mono : IsColourCard(first) ? &colour : nullptr;
   if (!primary) primary = colour.kind != AdapterKind::None ? &colour : &mono;
   active = primary;
-}
-
-VideoDevice::~VideoDevice() {
-  if (g_video == this) g_video = nullptr;
 }
 
 }  // namespace pane::video

@@ -137,7 +137,6 @@ struct AttributeDac {
 class VideoDevice : public Device, public PortHandler {
  public:
   explicit VideoDevice(const MachineConfig& config);
-  ~VideoDevice() override;
 
   // ---- state ----
   Card colour, mono;
@@ -187,7 +186,9 @@ class VideoDevice : public Device, public PortHandler {
   const TextFont* FontFor(uint8_t height) const;
 };
 
-// The machine's video device, or nullptr without one.
-VideoDevice* TheVideo();
+// The machine's video device, or nullptr without a machine.
+inline VideoDevice* TheVideo() {
+  return MachineExists() ? TheMachine().Find<VideoDevice>() : nullptr;
+}
 
 }  // namespace pane::video
