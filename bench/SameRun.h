@@ -73,7 +73,7 @@ class MemcpyThereAndBack {
 // call each; the file goes when the baseline does.
 class HostWriteAndRead {
  public:
-  explicit HostWriteAndRead(std::size_t n) : buf_(n, 0x5A) {
+  explicit HostWriteAndRead(std::size_t n) : buf_(n + kPage, 0x5A), n_(n) {
     path_ = (std::filesystem::temp_directory_path() / "pane-bench-XXXXXX").string();
     fd_ = mkstemp(path_.data());
   }
@@ -87,15 +87,23 @@ class HostWriteAndRead {
   HostWriteAndRead& operator=(const HostWriteAndRead&) = delete;
   bool ok() const { return fd_ >= 0; }
   void operator()() {
-    if (::pwrite(fd_, buf_.data(), buf_.size(), 0) != ssize_t(buf_.size()) ||
-        ::pread(fd_, buf_.data(), buf_.size(), 0) != ssize_t(buf_.size()))
+    uint8_t* at = Aligned();
+    if (::pwrite(fd_, at, n_, 0) != ssize_t(n_) || ::pread(fd_, at, n_, 0) != ssize_t(n_))
       failed_ = true;
     benchmark::ClobberMemory();
   }
   bool failed() const { return failed_; }
 
  private:
+  // The host at its best: the kernel copies fastest with the buffer level with the file's
+  // pages.
+  static constexpr std::size_t kPage = 4096;
+  uint8_t* Aligned() {
+    const auto a = reinterpret_cast<uintptr_t>(buf_.data());
+    return buf_.data() + ((kPage - a % kPage) % kPage);
+  }
   std::vector<uint8_t> buf_;
+  std::size_t n_;
   std::string path_;
   int fd_ = -1;
   bool failed_ = false;

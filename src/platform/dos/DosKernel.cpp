@@ -16,10 +16,12 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "platform/core/Cpu.h"
 #include "platform/core/Devices.h"
+#include "platform/core/HostCopy.h"
 #include "platform/dos/DosFs.h"
 #include "platform/core/Runtime.h"
 
@@ -100,6 +102,42 @@ void PackedTime(time_t t, uint16_t& time, uint16_t& date) {
 
 enum class HandleKind { Console, Aux, Printer, File };
 
+// The host kernel copies between a file and memory with a string move, which runs several
+// times slower when the memory lies a few bytes past the file position modulo 4 KB (a read)
+// or a few bytes before it (a write). Such a transfer goes through a bounce buffer placed
+// level with the position; the extra copy in memory costs far less.
+class HostTransfer {
+ public:
+  HostTransfer() : bounce_(static_cast<uint8_t*>(std::aligned_alloc(kPage, kBytes)), std::free) {}
+  ssize_t Read(int fd, uint8_t* dst, std::size_t n, uint64_t pos) {
+    if (!Skewed(pos, dst, false) || n > kMax || !bounce_) return ::pread(fd, dst, n, off_t(pos));
+    uint8_t* level = Level(pos);
+    const ssize_t got = ::pread(fd, level, n, off_t(pos));
+    if (got > 0) CopyBytes(dst, level, std::size_t(got));
+    return got;
+  }
+  ssize_t Write(int fd, const uint8_t* src, std::size_t n, uint64_t pos) {
+    if (!Skewed(pos, src, true) || n > kMax || !bounce_) return ::pwrite(fd, src, n, off_t(pos));
+    uint8_t* level = Level(pos);
+    CopyBytes(level, src, n);
+    return ::pwrite(fd, level, n, off_t(pos));
+  }
+
+ private:
+  static constexpr std::size_t kPage = 4096;
+  static constexpr std::size_t kMax = 65536;  // a DOS transfer moves at most 65535 bytes
+  static constexpr std::size_t kBytes = kMax + kPage;
+  static bool Skewed(uint64_t pos, const void* mem, bool write) {
+    const uint64_t d = (uint64_t(reinterpret_cast<uintptr_t>(mem)) - pos) & (kPage - 1);
+    return write ? d > kPage - 64 : d != 0 && d < 64;
+  }
+  uint8_t* Level(uint64_t pos) const { return bounce_.get() + (pos & (kPage - 1)); }
+  std::unique_ptr<uint8_t, void (*)(void*)> bounce_;
+};
+
+// An open file keeps its position and size, so a read or write is one positioned host call
+// and a seek none. The size is the file's as this machine made it (kept the same in every
+// handle open on the file); a seek from the end asks the host afresh.
 struct Handle {
   HandleKind kind = HandleKind::File;
   int fd = -1;
@@ -107,6 +145,10 @@ struct Handle {
   int drive = 0;
   std::string host;
   bool written = false;
+  uint64_t pos = 0;
+  uint64_t size = 0;
+  dev_t dev = 0;  // which host file: handles open on one file share its size
+  ino_t ino = 0;
 };
 
 // One directory entry as a search returns it.
@@ -150,6 +192,8 @@ class DosKernel : public Device {
   std::optional<std::string> ReadString(FarPtr p, std::size_t max) const;
   dosfs::Resolved ResolveAt(FarPtr p, dosfs::PathKind kind) const;
   Handle* HandleOf(uint16_t h) { return h < kHandles && handles_[h] ? &*handles_[h] : nullptr; }
+  Handle FileHandle(int fd, uint8_t access, const dosfs::Resolved& p, const struct stat& st);
+  void SetSize(const Handle& f, uint64_t size);
   int FreeHandle() const;
   void SetJft(int h, uint8_t v) { PokeB(memmap::kPspSeg, uint16_t(0x18 + h), v); }
   uint8_t AttrOf(const std::string& host, const struct stat& st) const;
@@ -200,6 +244,7 @@ class DosKernel : public Device {
   std::array<SearchSlot, kSearchSlots> slots_;
   uint16_t nextSlot_ = 0;
   uint32_t nextStamp_ = 1;
+  HostTransfer transfer_;
 };
 
 DosKernel::DosKernel(Machine& m) {
@@ -419,6 +464,20 @@ void DosKernel::GetCurrentDir(Registers& r) {
 
 // ---- Files --------------------------------------------------------------------------------
 
+Handle DosKernel::FileHandle(int fd, uint8_t access, const dosfs::Resolved& p,
+                             const struct stat& st) {
+  return Handle{HandleKind::File, fd,           access,    p.drive, p.host, false, 0,
+                uint64_t(st.st_size), st.st_dev, st.st_ino};
+}
+
+// The file's size in f and in every other handle open on the same host file.
+void DosKernel::SetSize(const Handle& f, uint64_t size) {
+  const dev_t dev = f.dev;
+  const ino_t ino = f.ino;
+  for (auto& h : handles_)
+    if (h && h->kind == HandleKind::File && h->dev == dev && h->ino == ino) h->size = size;
+}
+
 void DosKernel::Create(Registers& r, bool exclusive) {
   const dosfs::Resolved p = ResolveAt(FarPtr(r.ds, r.dx), dosfs::PathKind::File);
   if (p.error) return Fail(r, p.error);
@@ -451,7 +510,8 @@ void DosKernel::Create(Registers& r, bool exclusive) {
   drives_.Grow(p.drive, -oldSize);
   const uint8_t extra = uint8_t(r.cx & (aHidden | aSystem | aArchive)) | aArchive;
   attrs_[p.host] = extra;
-  handles_[h] = Handle{HandleKind::File, fd, 2, p.drive, p.host, false};
+  handles_[h] = FileHandle(fd, 2, p, st);
+  SetSize(*handles_[h], uint64_t(st.st_size));  // emptied: so for other handles on it too
   SetJft(h, uint8_t(h));
   r.ax = uint16_t(h);
   Ok(r);
@@ -482,7 +542,7 @@ void DosKernel::Open(Registers& r) {
     return Fail(r, eAccessDenied);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  handles_[h] = Handle{HandleKind::File, fd, access, p.drive, p.host, false};
+  handles_[h] = FileHandle(fd, access, p, st);
   SetJft(h, uint8_t(h));
   r.ax = uint16_t(h);
   Ok(r);
@@ -508,8 +568,9 @@ void DosKernel::Read(Registers& r) {
   const uint32_t at = FarPtr(r.ds, r.dx).Linear();
   const std::size_t n = std::min<std::size_t>(r.cx, Memory::Room(at));
   for (int tries = 0;; ++tries) {
-    const ssize_t got = ::read(f->fd, HostPtr(at), n);
+    const ssize_t got = transfer_.Read(f->fd, HostPtr(at), n, f->pos);
     if (got >= 0) {
+      f->pos += uint64_t(got);
       r.ax = uint16_t(got);
       return Ok(r);
     }
@@ -551,10 +612,7 @@ void DosKernel::Write(Registers& r) {
     return Ok(r);
   }
   if (f->access == 0) return Fail(r, eAccessDenied);
-  struct stat st {};
-  const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-  if (pos < 0 || fstat(f->fd, &st) != 0) return Fail(r, eAccessDenied);
-  const uint64_t size = uint64_t(st.st_size), p = uint64_t(pos);
+  const uint64_t size = f->size, p = f->pos;
   // What the drive may still grow by: its free-space budget and the largest file size.
   uint64_t room = p < kMaxFileSize ? kMaxFileSize - p : 0;
   if (const auto left = drives_.BudgetLeft(f->drive)) {
@@ -570,8 +628,9 @@ void DosKernel::Write(Registers& r) {
         return Ok(r);  // the drive is full: nothing changes
       }
     }
-    if (::ftruncate(f->fd, pos) != 0) return Fail(r, eAccessDenied);
+    if (::ftruncate(f->fd, off_t(p)) != 0) return Fail(r, eAccessDenied);
     drives_.Grow(f->drive, int64_t(p) - int64_t(size));
+    SetSize(*f, p);
     r.ax = 0;
     return Ok(r);
   }
@@ -579,7 +638,7 @@ void DosKernel::Write(Registers& r) {
   std::size_t done = 0;
   int tries = 0;
   while (done < n) {
-    const ssize_t put = ::write(f->fd, HostPtr(at + uint32_t(done)), n - done);
+    const ssize_t put = transfer_.Write(f->fd, HostPtr(at + uint32_t(done)), n - done, p + done);
     if (put > 0) {
       done += std::size_t(put);
       continue;
@@ -594,7 +653,11 @@ void DosKernel::Write(Registers& r) {
     break;  // the host disk is full (ENOSPC): a short count, as DOS reports a full disk
   }
   const uint64_t end = p + done;
-  if (end > size) drives_.Grow(f->drive, int64_t(end - size));
+  f->pos = end;
+  if (end > size) {
+    drives_.Grow(f->drive, int64_t(end - size));
+    SetSize(*f, end);
+  }
   r.ax = uint16_t(done);
   Ok(r);
 }
@@ -623,15 +686,16 @@ void DosKernel::Seek(Registers& r) {
   }
   const uint32_t raw = (uint32_t(r.cx) << 16) | r.dx;
   int64_t base = 0;
-  if (r.al() == 1) base = ::lseek(f->fd, 0, SEEK_CUR);
+  if (r.al() == 1) base = int64_t(f->pos);
   if (r.al() == 2) {
     struct stat st {};
     if (fstat(f->fd, &st) != 0) return Fail(r, eAccessDenied);
+    SetSize(*f, uint64_t(st.st_size));
     base = st.st_size;
   }
   const int64_t pos = r.al() == 0 ? int64_t(raw) : base + int32_t(raw);
   if (pos < 0 || pos > int64_t(0xFFFFFFFF)) return Fail(r, eSeek);
-  if (::lseek(f->fd, off_t(pos), SEEK_SET) < 0) return Fail(r, eSeek);
+  f->pos = uint64_t(pos);
   r.ax = uint16_t(pos);
   r.dx = uint16_t(pos >> 16);
   Ok(r);
@@ -697,8 +761,7 @@ void DosKernel::Ioctl(Registers& r) {
       r.set_al(f->kind == HandleKind::Console && r.bx == 0 ? 0x00 : 0xFF);
       if (f->kind == HandleKind::File) {
         struct stat st {};
-        const off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-        if (fstat(f->fd, &st) == 0 && pos >= st.st_size) r.set_al(0x00);
+        if (fstat(f->fd, &st) == 0 && f->pos >= uint64_t(st.st_size)) r.set_al(0x00);
       }
       return Ok(r);
     case 0x07:
