@@ -1,12 +1,80 @@
-// The shell of PaneMain: the screen background, start-up.
+// The shell of PaneMain: start-up in a graphics mode, the screen background, the memory
+// error handlers, the end of the program.
 #include "shell/PaneMain.h"
 
+#include "diag/Errorlog.h"
+#include "events/PaneIntr.h"
+#include "events/PaneMouse.h"
+#include "frames/IPStacks.h"
 #include "graphics/PGraph.h"
+#include "graphics/videochk.h"
+#include "menus/PaneMenu.h"
+#include "platform/core/Runtime.h"
+#include "text/PaneFont.h"
+#include "text/PaneText.h"
+#include "vmem/VirtMem.h"
+#include "vmem/vmVHeap.h"
+#include "vmem/vmdrive.h"
+#include "vmem/vmvirt.h"
 
 namespace pane {
 
 const std::array<uint8_t, 16> BWTranslateTable = {0, 0,   0,   0,   0, 0,   0,   255,
                                                   0, 255, 255, 255, 0, 255, 170, 255};
+
+bool EnableControlBreak = true;
+fontptr StandardFont;
+Callproc ExternalEvent = NilUnitProc;
+
+namespace {
+
+bool GraphModeActive = false;  // PaneInit has switched the screen into graphics mode
+ExitProcedure savedExitProc = nullptr;
+
+// The conventional heap's answer when it runs out: an orderly abort (a request of 0 bytes is
+// tried again).
+int PaneHeapError(uint32_t size) {
+  if (size == 0) return kHeapErrorRetry;
+  AbortError("Standard Heap Memory!!", 2500);
+}
+
+// The virtual store's error procedure, whatever its status code.
+uint16_t PaneVirtualError(int32_t) { AbortError("VIRTUAL DISK MEMORY ERROR", 2500); }
+
+void PaneMainExit() {
+  ExitProc = savedExitProc;
+  if (GraphModeActive) {
+    CloseGraph();
+    RestoreCrtMode();
+  }
+  ShowLoggedMsg();
+}
+
+[[noreturn]] void AbortGraphics(int16_t code) {
+  AbortError(GraphErrorMsg(code).view(), uint16_t(code));
+}
+
+}  // namespace
+
+void PaneInit(std::string_view modename, int32_t) {
+  int16_t code = SetGraphicMode(modename, "");
+  if (code < 0) AbortGraphics(code);
+  code = InitVideoMode();
+  GraphDefaults();
+  SetProportional(true);
+  if (code < 0) AbortGraphics(code);
+  GraphModeActive = true;
+  SetXLATTable(nullptr);
+  if (GetMaxColor() < 2) SetXLATTable(BWTranslateTable.data());
+  StandardFont = FONT14;
+  SetPaneFont(StandardFont);
+  Init_PaneIntr();
+  SetMouseMinMax(0, 0, GetMaxX(), GetMaxY());
+  HeapError = PaneHeapError;
+  SetVirtualErrorProc(PaneVirtualError);
+}
+
+uint16_t Quit(ImageStkPtr, MsClickPtr) { AbortExit("BYE..."); }
 
 void ClearPaneScreen() {
   if (PG.PaneUserPattern)
@@ -20,6 +88,36 @@ void ClearPaneScreen() {
   }
 }
 
-void PaneMainInit() { PaneStockInit(); }
+void PaneMainInit() {
+  PaneStockInit();
+  EnableControlBreak = true;
+  StandardFont = NilPtr;
+  GraphModeActive = false;
+  if (ExitProc != PaneMainExit) {  // a second start-up in one run chains it once
+    savedExitProc = ExitProc;
+    ExitProc = PaneMainExit;
+  }
+  ExternalEvent = NilUnitProc;
+  RegisterDriverFileNames();
+}
+
+void StartPaneUnits() {
+  ErrorlogInit();
+  vmdriveInit();
+  VHeapInit();
+  VirtInit();
+  VirtMemInit();
+  FastGrphInit();
+  VideochkInit();
+  PaneFontInit();
+  PaneTextInit();
+  PaneIntrInit();
+  PaneMouseInit();
+  IPStacksInit();
+  PaneUnitFramesInit();
+  PGraphInit();
+  PaneMenuInit();
+  PaneMainInit();
+}
 
 }  // namespace pane

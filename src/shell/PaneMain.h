@@ -3,15 +3,22 @@
 // - Stock pieces (PaneStock.cpp): the colour and pattern settings `PG` (and `HERC_PG` for
 //   two-colour adapters), the shadow box, the raised square button, embossed text
 //   (`ShiftText`) and text placed by the justification settings (`OutPaneTextXY`).
-// - The shell (PaneMain.cpp): `ClearPaneScreen` paints the background the settings describe.
+// - The shell (PaneMain.cpp): `PaneInit` brings the toolkit up in a graphics mode (its font,
+//   the interrupt hooks, the memory error handlers, Esc as a captured key); `ClearPaneScreen`
+//   paints the background the settings describe; `Quit` ends the program with "BYE...".
+//   Running out of conventional heap or of the virtual store ends the program through the
+//   error log with 2500.
 //
-// Start-up: `PaneMainInit` puts every global back to its initial value.
+// Start-up: `PaneMainInit` puts every global back to its initial value and chains the exit
+// procedure that, at the end of the program, leaves graphics (when PaneInit entered it),
+// brings the text mode of the start back and prints the error log.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "frames/PaneUnit.h"
 #include "graphics/FastGrph.h"
 #include "text/PaneFont.h"
 
@@ -104,11 +111,30 @@ fontptr GetEasyFont();
 
 // ---- The shell ------------------------------------------------------------------------------
 
+extern bool EnableControlBreak;  // EasyPane makes Quit the control-break procedure [True]
+extern fontptr StandardFont;     // the toolkit's text font: FONT14 after PaneInit [nil]
+extern Callproc ExternalEvent;   // called before every event pass; NilUnitProc: none
+
+// Brings the toolkit up in the named mode: the mode selected and entered (a failure aborts
+// with the graphics error text and its code), the standard font, the interrupt hooks, the
+// mouse range, the memory error handlers, no control-break procedure, Esc a captured key.
+// reserved is not used.
+void PaneInit(std::string_view modename, int32_t reserved);
+// Ends the program with return code 0; "BYE..." is printed once the text screen is back.
+[[noreturn]] uint16_t Quit(ImageStkPtr fs, MsClickPtr ms);
+
 // The whole screen in the background pattern or fill of PG, with its border line.
 void ClearPaneScreen();
 
-// Unit start-up: every global of the unit to its initial value.
+// Unit start-up: every global of the unit to its initial value, the exit procedure chained,
+// ExternalEvent := NilUnitProc, the driver files of the known modes registered.
 void PaneMainInit();
+
+// The start-up of every unit of the toolkit, in the toolkit's order: the error log, the
+// virtual memory units, the graphics device and text, the interrupt hooks, frames and
+// events, the graphics interface, menus, and PaneMain last. A program runs it first; its own
+// units start after it.
+void StartPaneUnits();
 // The stock pieces' part of it.
 void PaneStockInit();
 
