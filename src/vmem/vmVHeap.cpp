@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/Dos.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {
@@ -39,6 +40,22 @@ FarPtr Advance(FarPtr p, int64_t n) {
   return FarPtr::FromLinear(uint32_t(p.Linear() + n));
 }
 
+// The swap file ends where its last write ended, which may fall short of the heap's top: the
+// rest of the top block's rounding is never written. A read that ran into the file's end
+// there (pos + count within THeapPtr, as Transfer checks) finds zeros beyond it, as the
+// memory stores give their never-written bytes, instead of failing. True when it did.
+bool ReadPastSwapFileEnd(VHeapFile h, FarPtr buf, int64_t pos, int64_t count) {
+  if (h->HeapFile->FileType != dsktype || VMMStatus != VMM_DSK + ioDiskRead) return false;
+  const int64_t size = VDRVFileSize(h->HeapFile);
+  if (VMMStatus != 0 || size < 0 || size >= pos + count) {
+    VMMStatus = VMM_DSK + ioDiskRead;
+    return false;
+  }
+  const int64_t got = std::max<int64_t>(size - pos, 0);  // the bytes the file had
+  Mem().Fill(buf.Linear() + uint32_t(got), 0, std::size_t(count - got));
+  return true;
+}
+
 // count bytes between buf and the file at pos. The last line of defence: whatever a header
 // says, nothing outside the heap's data (0 .. THeapPtr) is read or written.
 bool Transfer(VHeapFile h, bool write, FarPtr buf, int64_t pos, int64_t count) {
@@ -47,10 +64,12 @@ bool Transfer(VHeapFile h, bool write, FarPtr buf, int64_t pos, int64_t count) {
   VDRVSeek(h->HeapFile, int32_t(pos));
   if (!StorageOk()) return false;
   VMMStatus = 0;
-  if (write)
+  if (write) {
     VDRVBlockWrite(h->HeapFile, buf, int32_t(count));
-  else
+  } else {
     VDRVBlockRead(h->HeapFile, buf, int32_t(count));
+    if (ReadPastSwapFileEnd(h, buf, pos, count)) return true;
+  }
   return StorageOk();
 }
 

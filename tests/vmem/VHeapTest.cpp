@@ -168,6 +168,40 @@ TEST_F(VHeapTest, DataRangesEndAtTheBlocksRoundedEnd) {
             0);
 }
 
+TEST_F(VHeapTest, EveryStoreReadsToTheTopBlocksRoundedEnd) {
+  config.emsKB = 1024;
+  Remake();
+  for (uint16_t type : {xmstype, emstype, dsktype}) {
+    g_codes.clear();
+    ASSERT_EQ(RunVm([type] {
+                VDRVFile f = VDRVOpen(type, 65536, 1 << 20);
+                ASSERT_NE(f, nullptr) << VMMStatus;
+                setVHeapErrorProc(Capture);
+                VHeapFile h = VHeapInitialize(f);
+                ASSERT_NE(h, nullptr);
+                const FarPtr buf = FarOf(GetMem(64));
+                const int32_t a = VHeapGetMem(h, 1);  // the top block: 20 bytes to its end
+                Mem().Fill(buf.Linear(), 0x5C, 1);
+                ASSERT_TRUE(VHeapWriteDataOfs(h, buf, a, 0, 1));
+                Mem().Fill(buf.Linear(), 0xEE, 64);
+                EXPECT_TRUE(VHeapReadDataOfs(h, buf, a, 0, 20)) << type;
+                EXPECT_EQ(Mem().ReadB(buf.Linear()), 0x5C) << type;
+                EXPECT_EQ(Mem().ReadB(buf.Linear() + 20), 0xEE) << type;
+                if (type == dsktype)  // never written: zeros
+                  for (uint32_t i = 1; i < 20; ++i) EXPECT_EQ(Mem().ReadB(buf.Linear() + i), 0);
+                EXPECT_TRUE(VHeapReadDataOfs(h, buf, a, 19, 1)) << type;
+                // The file itself still refuses a read past its end.
+                VMMStatus = 0;
+                VDRVSeek(f, VDRVFileSize(f));
+                VDRVBlockRead(f, buf, 1);
+                if (type == dsktype) EXPECT_EQ(VMMStatus, VMM_DSK + ioDiskRead);
+              }),
+              0)
+        << type;
+    EXPECT_TRUE(g_codes.empty()) << type;
+  }
+}
+
 TEST_F(VHeapTest, WholeDataNeverPassesTheCallersBuffer) {
   ASSERT_EQ(RunHeap([this](VHeapFile h) {
               const int32_t a = VHeapGetMem(h, 40);
