@@ -7,6 +7,7 @@
 #include "platform/core/Runtime.h"
 #include "vmem/virtname.h"
 #include "vmem/vmerror.h"
+#include "vmem/vmstorefile.h"
 
 namespace pane {
 
@@ -17,22 +18,7 @@ namespace {
 
 constexpr int kCreateTries = 5;
 
-bool g_exitInstalled = false;
-ExitProcedure g_nextExit = nullptr;
-
-// At program end every swap file still open is closed and deleted.
-void DSKExitProc() {
-  ExitProc = g_nextExit;
-  g_exitInstalled = false;
-  while (DSKFileList) DSKClose(DSKFileList);
-}
-
-void InstallExit() {
-  if (g_exitInstalled) return;
-  g_nextExit = ExitProc;
-  ExitProc = DSKExitProc;
-  g_exitInstalled = true;
-}
+using Exit = storefile::ClosingExit<DSKFileRec, DSKFileList, DSKClose>;
 
 // The pending I/O error as a status: 0, or 8000 + the code.
 uint16_t IoStatus() {
@@ -56,7 +42,7 @@ bool Unlink(DSKFile f) {
 }  // namespace
 
 DSKFile DSKOpen(int32_t minfree, int32_t maxsize) {
-  InstallExit();
+  Exit::Install();
   IOResult();  // nothing pending from before
   VMMStatus = 0;
   DSKMinFreeSpace = minfree;
@@ -177,8 +163,7 @@ int32_t DSKFileSize(DSKFile f) {
 void vmdskfileInit() {
   DSKFileMode = DskTemporary;
   DSKFileList = nullptr;
-  g_exitInstalled = false;
-  g_nextExit = nullptr;
+  Exit::Reset();
   DSKMinFreeSpace = 500000;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/Runtime.h"
 #include "vmem/VMEMS.h"
 #include "vmem/vmerror.h"
+#include "vmem/vmstorefile.h"
 
 namespace pane {
 
@@ -20,32 +21,9 @@ constexpr uint16_t kDefaultGrowth = 16;
 constexpr uint8_t kBadLogicalPage = 0x8A;
 constexpr uint8_t kWindow = 0;  // the physical page the file is seen through
 
-bool g_exitInstalled = false;
-ExitProcedure g_nextExit = nullptr;
-
-// At program end every file still open is closed: its pages go back.
-void EMSExitProc() {
-  ExitProc = g_nextExit;
-  g_exitInstalled = false;
-  while (EMSFileList) EMSClose(EMSFileList);
-}
-
-void InstallExit() {
-  if (g_exitInstalled) return;
-  g_nextExit = ExitProc;
-  ExitProc = EMSExitProc;
-  g_exitInstalled = true;
-}
-
-template <class T>
-T* NewRecord() {
-  void* p = GetMem(sizeof(T));
-  return p ? new (p) T{} : nullptr;
-}
-template <class T>
-void FreeRecord(T* p) {
-  FreeMem(p, sizeof(T));
-}
+using Exit = storefile::ClosingExit<EMSFileRec, EMSFileList, EMSClose>;
+using storefile::FreeRecord;
+using storefile::NewRecord;
 
 // Maps the page holding pos into the window and sets the position; false (with VMMStatus)
 // when the page lies beyond the file's pages or the mapping fails.
@@ -104,7 +82,7 @@ EMSFile EMSOpen(int32_t initsize, int32_t maxsize) {
     VMMStatus = VMM_EMS;
     return nullptr;
   }
-  InstallExit();
+  Exit::Install();
   uint16_t total = 0, free = 0;
   if (const uint16_t s = EMSPagesAvailable(total, free)) {
     VMMStatus = s;
@@ -235,19 +213,7 @@ void EMSBlockRead(EMSFile f, FarPtr buf, int32_t count) {
 }
 
 void EMSClose(EMSFile f) {
-  VMMStatus = 0;
-  EMSFile* link = &EMSFileList;
-  while (*link && *link != f) link = &(*link)->nxtemsfile;
-  if (!*link) return;  // not an open file: nothing of it is touched
-  *link = f->nxtemsfile;
-  for (EMSBlockPtr b = f->RootBlkPtr; b;) {
-    const uint16_t s = DeallocateExpandedMemoryPages(b->Handle);
-    if (s && !VMMStatus) VMMStatus = s;
-    const EMSBlockPtr next = b->nextblockptr;
-    FreeRecord(b);
-    b = next;
-  }
-  FreeRecord(f);
+  storefile::CloseBlockFile<&EMSFileRec::nxtemsfile>(EMSFileList, f, DeallocateExpandedMemoryPages);
 }
 
 int32_t EMSFileSize(EMSFile f) {
@@ -258,8 +224,7 @@ int32_t EMSFileSize(EMSFile f) {
 void vmemsfileInit() {
   EMSgrowthpages = kDefaultGrowth;
   EMSFileList = nullptr;
-  g_exitInstalled = false;
-  g_nextExit = nullptr;
+  Exit::Reset();
 }
 
 }  // namespace pane

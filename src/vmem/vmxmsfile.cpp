@@ -7,6 +7,7 @@
 #include "vmem/VMXMS.h"
 #include "vmem/pointers.h"
 #include "vmem/vmerror.h"
+#include "vmem/vmstorefile.h"
 
 namespace pane {
 
@@ -18,23 +19,11 @@ namespace {
 constexpr int32_t kDefaultSectorSize = 262144;
 constexpr uint8_t kBadSourceOffset = 0xA4;
 
-bool g_exitInstalled = false;
-ExitProcedure g_nextExit = nullptr;
 FarPtr g_bounce;  // 2 bytes of the unit's data for the odd byte of a move
 
-// At program end every file still open is closed: its extended memory goes back.
-void XMSExitProc() {
-  ExitProc = g_nextExit;
-  g_exitInstalled = false;
-  while (XMSFileList) XMSClose(XMSFileList);
-}
-
-void InstallExit() {
-  if (g_exitInstalled) return;
-  g_nextExit = ExitProc;
-  ExitProc = XMSExitProc;
-  g_exitInstalled = true;
-}
+using Exit = storefile::ClosingExit<XMSFileRec, XMSFileList, XMSClose>;
+using storefile::FreeRecord;
+using storefile::NewRecord;
 
 // Sizes are whole KB; the largest value stays a valid Longint.
 int32_t RoundKB(int32_t bytes) {
@@ -49,16 +38,6 @@ int32_t LargestFree(uint16_t& status) {
   status = XMSBytesAvailable(largest, total);
   if (status == VMM_XMS_FULL) status = 0;  // nothing free: not an error here
   return status ? 0 : largest;
-}
-
-template <class T>
-T* NewRecord() {
-  void* p = GetMem(sizeof(T));
-  return p ? new (p) T{} : nullptr;
-}
-template <class T>
-void FreeRecord(T* p) {
-  FreeMem(p, sizeof(T));
 }
 
 // A conventional-memory pointer for the move block: normalized below 1 MB, FFFF:xxxx above.
@@ -143,7 +122,7 @@ XMSFile XMSOpen(int32_t initsize, int32_t maxsize) {
     VMMStatus = VMM_XMS;
     return nullptr;
   }
-  InstallExit();
+  Exit::Install();
   initsize = RoundKB(initsize);
   maxsize = RoundKB(maxsize);
   uint16_t status = 0;
@@ -285,20 +264,7 @@ void XMSBlockRead(XMSFile f, FarPtr buf, int32_t count) {
 }
 
 void XMSClose(XMSFile f) {
-  VMMStatus = 0;
-  XMSFile* link = &XMSFileList;
-  while (*link && *link != f) link = &(*link)->nxtxmsfile;
-  if (!*link) return;  // not an open file: nothing of it is touched
-  *link = f->nxtxmsfile;
-  // Every block goes back, even after one fails; the first failure is reported.
-  for (XMSBlockPtr b = f->RootBlkPtr; b;) {
-    const uint16_t s = DeallocateExtendedMemoryBytes(b->Handle);
-    if (s && !VMMStatus) VMMStatus = s;
-    const XMSBlockPtr next = b->nextblockptr;
-    FreeRecord(b);
-    b = next;
-  }
-  FreeRecord(f);
+  storefile::CloseBlockFile<&XMSFileRec::nxtxmsfile>(XMSFileList, f, DeallocateExtendedMemoryBytes);
 }
 
 int32_t XMSFileSize(XMSFile f) {
@@ -309,8 +275,7 @@ int32_t XMSFileSize(XMSFile f) {
 void vmxmsfileInit() {
   XMSsectorsize = kDefaultSectorSize;
   XMSFileList = nullptr;
-  g_exitInstalled = false;
-  g_nextExit = nullptr;
+  Exit::Reset();
   g_bounce = NilPtr;
 }
 
