@@ -2,6 +2,7 @@
 // interrupt controller's delivery rule, the runtime heap, exit procedures and Halt.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "platform/core/Cpu.h"
@@ -221,6 +222,55 @@ TEST_F(MachineTest, MachineFaultEndsTheRunWith255) {
               Intr(0x60, r);
             }),
             255);
+}
+
+// Whatever ends the program, the exit procedures run and the machine stops running; a fault
+// that is not a Halt ends the run with 255.
+TEST_F(MachineTest, AnyExceptionEndsTheRunThroughTheExitProcedures) {
+  static int exits;
+  static ExitProcedure saved;
+  struct Case {
+    const char* name;
+    void (*body)();
+    int status;
+  };
+  const Case cases[] = {
+      {"runtime_error", [] { throw std::runtime_error("lost"); }, 255},
+      {"not an exception class", [] { throw 7; }, 255},
+      {"Halt", [] { Halt(9); }, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    exits = 0;
+    const int status = Run([&] {
+      saved = ExitProc;
+      ExitProc = [] {
+        ExitProc = saved;
+        ++exits;
+      };
+      c.body();
+    });
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(machine->running());
+  }
+  // An exit procedure that fails ends itself; the ones installed before it still run.
+  exits = 0;
+  static ExitProcedure counting;
+  EXPECT_EQ(Run([] {
+              saved = ExitProc;
+              ExitProc = [] {
+                ExitProc = saved;
+                ++exits;
+              };
+              counting = ExitProc;
+              ExitProc = [] {
+                ExitProc = counting;
+                throw std::logic_error("exit failed");
+              };
+            }),
+            255);
+  EXPECT_EQ(exits, 1);
 }
 
 TEST_F(MachineTest, RandomIsDeterministicForASeed) {
