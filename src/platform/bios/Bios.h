@@ -52,6 +52,28 @@ namespace kbflag3 {
 constexpr uint8_t E1Seen = 0x01, E0Seen = 0x02, RCtrl = 0x04, RAlt = 0x08, Enhanced = 0x10;
 }
 
+// The keyboard's state in the BIOS data area.
+struct KeyboardFlags {
+  uint8_t flags = 0;      // 0040:0017 (kbflag)
+  uint8_t flags2 = 0;     // 0040:0018 (kbflag2)
+  uint8_t flags3 = 0;     // 0040:0096 (kbflag3)
+  uint8_t altKeypad = 0;  // 0040:0019, the code typed so far with Alt and the keypad
+  friend bool operator==(const KeyboardFlags&, const KeyboardFlags&) = default;
+};
+
+// What one byte from the keyboard does: the state after it and its effects, which the
+// keyboard interrupt applies in this order.
+struct KeyTransition {
+  KeyboardFlags flags;
+  bool lights = false;        // the lock lights (0040:0097) follow the lock flags
+  bool controlBreak = false;  // empty the buffer, note the break at 0040:0071, raise 1Bh
+  uint16_t key = 0;           // a key for the buffer (AH scan code, AL ASCII), 0 for none
+  bool printScreen = false;   // raise 05h
+};
+
+// The keyboard interrupt's decision for one byte of scan code set 1, apart from its effects.
+KeyTransition ScanCode(const KeyboardFlags& before, uint8_t code);
+
 // The tick count at 0040:006C.
 uint32_t BiosTicks();
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios/KeyTable.h"
 #include "platform/core/Cpu.h"
 #include "platform/core/Devices.h"
 #include "platform/core/Pit.h"
@@ -131,92 +132,24 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// The key and the Shift state that type an ASCII character on the US layout.
+// The key and the Shift state that type an ASCII character on the US layout: the first key
+// in the BIOS key table whose plain or shifted code gives the character, so typing and the
+// keyboard interrupt agree by construction. Newline types Enter, as carriage return does.
 struct CharKey {
   KeyId id;
   bool shift;
 };
 
 std::optional<CharKey> KeyOfChar(char c) {
-  if (auto k = LetterKey(c)) return CharKey{*k, c >= 'A' && c <= 'Z'};
-  if (auto k = DigitKey(c)) return CharKey{*k, false};
-  switch (c) {
-    case ' ':
-      return CharKey{key::Space, false};
-    case '\n':
-    case '\r':
-      return CharKey{key::Enter, false};
-    case '\t':
-      return CharKey{key::Tab, false};
-    case '\b':
-      return CharKey{key::Backspace, false};
-    case '!':
-      return CharKey{key::D1, true};
-    case '@':
-      return CharKey{key::D2, true};
-    case '#':
-      return CharKey{key::D3, true};
-    case '$':
-      return CharKey{key::D4, true};
-    case '%':
-      return CharKey{key::D5, true};
-    case '^':
-      return CharKey{key::D6, true};
-    case '&':
-      return CharKey{key::D7, true};
-    case '*':
-      return CharKey{key::D8, true};
-    case '(':
-      return CharKey{key::D9, true};
-    case ')':
-      return CharKey{key::D0, true};
-    case '-':
-      return CharKey{key::Minus, false};
-    case '_':
-      return CharKey{key::Minus, true};
-    case '=':
-      return CharKey{key::Equals, false};
-    case '+':
-      return CharKey{key::Equals, true};
-    case '[':
-      return CharKey{key::LBracket, false};
-    case '{':
-      return CharKey{key::LBracket, true};
-    case ']':
-      return CharKey{key::RBracket, false};
-    case '}':
-      return CharKey{key::RBracket, true};
-    case ';':
-      return CharKey{key::Semicolon, false};
-    case ':':
-      return CharKey{key::Semicolon, true};
-    case '\'':
-      return CharKey{key::Quote, false};
-    case '"':
-      return CharKey{key::Quote, true};
-    case '`':
-      return CharKey{key::Backquote, false};
-    case '~':
-      return CharKey{key::Backquote, true};
-    case '\\':
-      return CharKey{key::Backslash, false};
-    case '|':
-      return CharKey{key::Backslash, true};
-    case ',':
-      return CharKey{key::Comma, false};
-    case '<':
-      return CharKey{key::Comma, true};
-    case '.':
-      return CharKey{key::Period, false};
-    case '>':
-      return CharKey{key::Period, true};
-    case '/':
-      return CharKey{key::Slash, false};
-    case '?':
-      return CharKey{key::Slash, true};
-    default:
-      return std::nullopt;
+  if (c == '\n') c = '\r';
+  const auto ch = static_cast<unsigned char>(c);
+  if (!((ch >= 0x20 && ch < 0x7F) || c == '\r' || c == '\t' || c == '\b')) return std::nullopt;
+  for (KeyId sc = 1; sc < std::size(keytable::kMain); ++sc) {
+    const keytable::KeyCodes& k = keytable::kMain[sc];
+    if (k.normal && uint8_t(k.normal) == ch) return CharKey{sc, false};
+    if (k.shift && uint8_t(k.shift) == ch) return CharKey{sc, true};
   }
+  return std::nullopt;
 }
 
 bool ValidKey(KeyId k) {
