@@ -187,14 +187,17 @@ TEST_F(VHeapTest, EveryStoreReadsToTheTopBlocksRoundedEnd) {
                 EXPECT_TRUE(VHeapReadDataOfs(h, buf, a, 0, 20)) << type;
                 EXPECT_EQ(Mem().ReadB(buf.Linear()), 0x5C) << type;
                 EXPECT_EQ(Mem().ReadB(buf.Linear() + 20), 0xEE) << type;
-                if (type == dsktype)  // never written: zeros
+                if (type == dsktype) {  // never written: zeros
                   for (uint32_t i = 1; i < 20; ++i) EXPECT_EQ(Mem().ReadB(buf.Linear() + i), 0);
+                }
                 EXPECT_TRUE(VHeapReadDataOfs(h, buf, a, 19, 1)) << type;
                 // The file itself still refuses a read past its end.
                 VMMStatus = 0;
                 VDRVSeek(f, VDRVFileSize(f));
                 VDRVBlockRead(f, buf, 1);
-                if (type == dsktype) EXPECT_EQ(VMMStatus, VMM_DSK + ioDiskRead);
+                if (type == dsktype) {
+                  EXPECT_EQ(VMMStatus, VMM_DSK + ioDiskRead);
+                }
               }),
               0)
         << type;
