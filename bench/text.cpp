@@ -1,14 +1,15 @@
 // A full screen of text on the 640x480 16-colour screen: 34 lines of 80 FONT14 characters and
 // 28 lines of 40 Chinese glyphs (pgcfnt), each drawn with OutPGTextXY, against memcpy of the
-// screen's 153,600 bytes (four planes of 38,400) in the same run. Every text benchmark reports
-// `x_memcpy`, its time per iteration over the memcpy baseline's, and the characters drawn.
+// screen's 153,600 bytes (four planes of 38,400) measured beside them in the same run. Every
+// text benchmark reports `x_memcpy`, its time per iteration over the memcpy baseline's, and
+// the characters drawn.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "MemcpyRatio.h"
 #include "app/pgcfont.h"
 #include "app/pgcwords.h"
 #include "graphics/FastGrph.h"
@@ -24,7 +25,6 @@ namespace {
 using namespace pane;
 
 constexpr std::size_t kScreenBytes = 4 * 80 * 480;
-double g_memcpySeconds = 0;  // one memcpy of kScreenBytes
 
 void Baseline(benchmark::State& state) {
   std::vector<uint8_t> a(kScreenBytes, 1), b(kScreenBytes, 2);
@@ -58,16 +58,12 @@ void DrawScreen(benchmark::State& state, fontptr font, const std::string& patter
   const std::vector<std::string> lines = ScreenOfText(pattern);
   const uint16_t h = PaneCharHeight();
   uint16_t colour = 0;
-  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     colour = uint16_t((colour + 1) & 15);
     for (std::size_t r = 0; r < lines.size(); ++r)
       OutPGTextXY(0, uint16_t(r * h), colour, 0, lines[r]);
     benchmark::ClobberMemory();
   }
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.counters["x_memcpy"] = seconds / double(state.iterations()) / g_memcpySeconds;
   state.counters["chars"] = double(lines.size() * lines[0].size());
   ActivePaneMode.Settransparency(0);
 }
@@ -104,19 +100,6 @@ void ChineseScreenOpaque(benchmark::State& state) {
 }
 BENCHMARK(ChineseScreenOpaque)->Name("OutPGTextXY_pgcfnt_40x28_background");
 
-double MeasureMemcpy() {
-  std::vector<uint8_t> a(kScreenBytes, 1), b(kScreenBytes, 2);
-  const int n = 2000;
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < n; ++i) {
-    a[std::size_t(i) % kScreenBytes] = uint8_t(i);
-    std::memcpy(b.data(), a.data(), kScreenBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,8 +118,7 @@ int main(int argc, char** argv) {
     RegisterPGIDriver(GREVGA16Driver());
     if (SetGraphicMode("VGA640x480x16", "") != grOk || InitVideoMode() != grOk) Halt(1);
     GraphDefaults();
-    g_memcpySeconds = MeasureMemcpy();
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RunWithMemcpyRatio("memcpy_");
     benchmark::Shutdown();
   });
 }
