@@ -14,25 +14,6 @@ namespace pane {
 
 // ---- The mode record accessor -----------------------------------------------------------------
 
-uint8_t VideoInfoPtr::B(uint16_t ofs) const {
-  return Mem().ReadB(at_.Linear() + ofs);
-}
-void VideoInfoPtr::SetB(uint16_t ofs, uint8_t v) const {
-  Mem().WriteB(at_.Linear() + ofs, v);
-}
-uint16_t VideoInfoPtr::W(uint16_t ofs) const {
-  return Mem().ReadW(at_.Linear() + ofs);
-}
-void VideoInfoPtr::SetW(uint16_t ofs, uint16_t v) const {
-  Mem().WriteW(at_.Linear() + ofs, v);
-}
-FarPtr VideoInfoPtr::P(uint16_t ofs) const {
-  return FarPtr::Unpack(Mem().ReadD(at_.Linear() + ofs));
-}
-void VideoInfoPtr::SetP(uint16_t ofs, FarPtr v) const {
-  Mem().WriteD(at_.Linear() + ofs, v.Packed());
-}
-
 PString<21> VideoInfoPtr::ModeName() const {
   PString<21> s;
   Mem().Read(at_.Linear() + vir::kModeName, s.bytes.data(), s.bytes.size());
@@ -414,6 +395,18 @@ void Putpixs(uint16_t x, uint16_t y, uint16_t color) {
 void PaneWrtChar(uint8_t ch, uint16_t x, uint16_t y, uint16_t color, uint16_t bkcolor) {
   DriverCall c = Rect(x, y, x, y);
   c.ch = ch;
+  c.color = color;
+  c.bkcolor = bkcolor;
+  CallDriver(drvslot::kPaneWrtChar, c);
+}
+
+void PaneWrtChars(std::span<const uint8_t> codes, std::span<const uint16_t> xs, uint16_t y,
+                  uint16_t color, uint16_t bkcolor) {
+  const std::size_t n = std::min(codes.size(), xs.size());
+  if (n == 0) return;
+  DriverCall c = Rect(xs[0], y, xs[0], y);
+  c.codes = codes.first(n);
+  c.xs = xs.first(n);
   c.color = color;
   c.bkcolor = bkcolor;
   CallDriver(drvslot::kPaneWrtChar, c);

@@ -189,13 +189,15 @@ class VideoInfoPtr {
 #undef PANE_VI_PTR
   // clang-format on
 
-  // Raw byte access at a field offset (for copying a record as it lies in the image).
-  uint8_t B(uint16_t ofs) const;
-  void SetB(uint16_t ofs, uint8_t v) const;
-  uint16_t W(uint16_t ofs) const;
-  void SetW(uint16_t ofs, uint16_t v) const;
-  FarPtr P(uint16_t ofs) const;
-  void SetP(uint16_t ofs, FarPtr v) const;
+  // Raw byte access at a field offset (for copying a record as it lies in the image). Inline:
+  // every primitive reads several fields, and the record is the program's memory, so each
+  // read goes to the machine's bytes (the program may change a field at any time).
+  uint8_t B(uint16_t ofs) const { return Mem().ReadB(at_.Linear() + ofs); }
+  void SetB(uint16_t ofs, uint8_t v) const { Mem().WriteB(at_.Linear() + ofs, v); }
+  uint16_t W(uint16_t ofs) const { return Mem().ReadW(at_.Linear() + ofs); }
+  void SetW(uint16_t ofs, uint16_t v) const { Mem().WriteW(at_.Linear() + ofs, v); }
+  FarPtr P(uint16_t ofs) const { return FarPtr::Unpack(Mem().ReadD(at_.Linear() + ofs)); }
+  void SetP(uint16_t ofs, FarPtr v) const { Mem().WriteD(at_.Linear() + ofs, v.Packed()); }
 
  private:
   FarPtr at_;
@@ -253,6 +255,11 @@ using FillPatternType = std::array<uint8_t, 8>;
 void FastLine(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t color);
 void Putpixs(uint16_t x, uint16_t y, uint16_t color);
 void PaneWrtChar(uint8_t c, uint16_t x, uint16_t y, uint16_t color, uint16_t bkcolor);
+// Draws codes[i] with its cell's upper left corner at (xs[i], y) for every i in turn, each as
+// PaneWrtChar draws it, through one entry into the driver's PaneWrtChar slot for the run
+// (the shorter of the two spans counts).
+void PaneWrtChars(std::span<const uint8_t> codes, std::span<const uint16_t> xs, uint16_t y,
+                  uint16_t color, uint16_t bkcolor);
 void FastBar(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t color);
 void FastPatternBar(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t color,
                     const FillPatternType& pattern);

@@ -87,10 +87,38 @@ const DriverFamily* DecodeTrap(uint32_t linear, uint8_t& routine) {
   return f;
 }
 
+namespace {
+
+// A trap decoded once: where it lies, the four bytes it was decoded from and what they name.
+// It stands as long as the same bytes are found at the same place, so a driver image that is
+// moved, rewritten or replaced (or a new machine) is decoded afresh.
+struct DecodedTrap {
+  uint32_t at = 0;
+  uint32_t bytes = 0;
+  const DriverFamily* family = nullptr;
+  uint8_t routine = 0;
+};
+
+DecodedTrap g_entryTrap;                     // the selected driver's entry
+DecodedTrap g_slotTraps[drvslot::kCount];  // the routine last found in each slot
+
+const DriverFamily* Decoded(DecodedTrap& memo, uint32_t linear, uint8_t& routine) {
+  const uint32_t bytes = Mem().ReadD(linear);
+  if (memo.family && memo.at == linear && memo.bytes == bytes) {
+    routine = memo.routine;
+    return memo.family;
+  }
+  const DriverFamily* f = DecodeTrap(linear, routine);
+  memo = DecodedTrap{linear, bytes, f, routine};
+  return f;
+}
+
+}  // namespace
+
 bool CallDriver(uint16_t slot, DriverCall& call) {
   if (!ActivePaneMode || driverentry.IsNil()) return false;
   uint8_t routine = 0;
-  const DriverFamily* f = DecodeTrap(driverentry.Linear(), routine);
+  const DriverFamily* f = Decoded(g_entryTrap, driverentry.Linear(), routine);
   if (!f || routine != drvslot::kEntry) return false;
   call.slot = slot;
   call.mode = ActivePaneMode;
@@ -105,7 +133,8 @@ void DriverEntry(const DriverFamily&, DriverCall& call) {
   const uint16_t ofs = Mem().ReadW(table + 2u * call.slot);
   if (ofs == 0) return;
   uint8_t routine = 0;
-  const DriverFamily* g = DecodeTrap(call.mode.DriverAddr().Linear() + ofs, routine);
+  const DriverFamily* g =
+      Decoded(g_slotTraps[call.slot], call.mode.DriverAddr().Linear() + ofs, routine);
   if (!g || routine == drvslot::kEntry) return;
   call.filled = true;
   g->routines[routine](*g, call);
@@ -164,6 +193,8 @@ FarPtr PlaceCarriedImage(int key, const std::vector<uint8_t>& image) {
 }
 
 void ResetDriverStates() {
+  g_entryTrap = DecodedTrap();
+  for (DecodedTrap& t : g_slotTraps) t = DecodedTrap();
   for (uint8_t id : {kFamilyEgaVga16, kFamilyCga2, kFamilyHerc2})
     if (const DriverFamily* f = FindDriverFamily(id)) *f->state = DriverState();
 }

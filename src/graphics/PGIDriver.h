@@ -25,7 +25,9 @@ struct DriverCall {
   uint16_t from = 0, to = 0;
   uint16_t color = 0, bkcolor = 0;
   uint16_t op = 0;                 // Putbiti's put mode
-  uint8_t ch = 0;                  // PaneWrtChar's code
+  uint8_t ch = 0;                  // PaneWrtChar's code (at x, y), when codes is empty
+  std::span<const uint8_t> codes;  // a run of codes on one line: code i at (xs[i], y)
+  std::span<const uint16_t> xs;
   const uint8_t* table = nullptr;  // translation table (16 bytes) or pattern (8 bytes)
   FarPtr ptr;                      // SetVideoTable's record
   std::span<uint8_t> dst;          // image written

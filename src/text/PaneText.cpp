@@ -97,14 +97,31 @@ void OutPGTextXY(uint16_t x, uint16_t y, uint16_t color, uint16_t bkcolor, std::
   uint32_t at = 0;
   if (s.empty() || !CurrentFont(at)) return;
   const bool proportional = Proportional();
+  s = s.substr(0, std::min(s.size(), kMaxString));
+  if (!UnderlineCharStatus) {
+    // The cells of the whole string first, then the glyphs in one run.
+    uint8_t codes[kMaxString];
+    uint16_t xs[kMaxString];
+    std::size_t n = 0;
+    uint32_t cx = x;
+    for (char ch : s) {
+      if (cx > 0xFFFF) break;  // the rest would wrap round to the left edge
+      codes[n] = uint8_t(ch);
+      xs[n++] = uint16_t(cx);
+      cx += Advance(at, proportional, uint8_t(ch));
+    }
+    PaneWrtChars({codes, n}, {xs, n}, y, color, bkcolor);
+    return;
+  }
+  // Underlined: each cell's line right after its glyph, as the next glyph may cover it.
   const uint32_t underline = uint32_t(y) + Mem().ReadB(at + fontofs::kBase) + 2;
   uint32_t cx = x;
-  for (char ch : s.substr(0, std::min(s.size(), kMaxString))) {
-    if (cx > 0xFFFF) break;  // the rest would wrap round to the left edge
+  for (char ch : s) {
+    if (cx > 0xFFFF) break;
     const uint8_t c = uint8_t(ch);
     const uint16_t w = Advance(at, proportional, c);
     PaneWrtChar(c, uint16_t(cx), y, color, bkcolor);
-    if (UnderlineCharStatus && w != 0 && underline <= 0xFFFF)
+    if (w != 0 && underline <= 0xFFFF)
       FastLine(uint16_t(cx), uint16_t(underline), uint16_t(std::min<uint32_t>(cx + w, 0xFFFF)),
                uint16_t(underline), color);
     cx += w;

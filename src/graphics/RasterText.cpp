@@ -1,0 +1,425 @@
+// The glyph writer of the display drivers (slot PaneWrtChar): one glyph, or a run of glyphs on
+// one text line, in the current font of the mode record. A run is drawn a band of pixel rows
+// at a time: the ink and background pixels of every glyph go into two masks of the band first,
+// glyph after glyph, then each plane's rows take them with one value and mask per byte, so the
+// planes are visited once per row and not once per glyph. The masks combine the glyphs over a
+// pixel as drawing them one after another would: in FGNorm the last glyph over a pixel
+// decides it, FGOr and FGAnd keep the pixels of every glyph (their order does not matter),
+// FGXor keeps their parity.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/Raster.h"
+
+namespace pane {
+namespace {
+
+constexpr uint16_t kModeMask = 0x18;
+// The widest row the masks hold; no mode's screen comes near it, and a wider surface is drawn
+// only up to it, so the masks are never written past their end.
+constexpr int kMaxRowBytes = 256;
+constexpr int kMaxStride = kMaxRowBytes + 16;
+constexpr int kBandRows = 32;           // pixel rows of the masks
+constexpr std::size_t kRunPiece = 256;  // glyphs prepared at a time
+
+enum class Merge { Last, Union, Parity };
+
+// One glyph of a run: its first row, how many of its bytes lie inside the address space
+// (those past it read 0, as the machine's memory reads there) and its cell's left edge.
+struct RunGlyph {
+  const uint8_t* bits;
+  uint32_t avail;
+  int x;
+};
+
+// What every glyph of a run shares.
+struct RunStyle {
+  int height = 0, byteWidth = 0;
+  int width = 0;                  // pixels of the row that are drawn
+  int firstRow = 0, lastRow = 0;  // glyph rows on the screen
+  int y = 0;
+  uint8_t ink[4] = {}, bg[4] = {};
+  uint8_t transp = 0;
+  uint16_t rmw = 0;
+  bool jagged = false;
+};
+
+// The masks of a band of rows: row j of the band at j * stride, its byte 0 the screen byte lo.
+struct BandMasks {
+  int lo = 0, hi = 0;  // the screen bytes of a row the run covers
+  int stride = 0;      // a row's bytes: the covered ones and eight more, rounded up to eight
+  uint8_t ink[kBandRows * kMaxStride];
+  uint8_t bg[kBandRows * kMaxStride];
+};
+
+// Combines the pixels ink and bg (disjoint) of a glyph into the mask bytes a and g.
+template <Merge M, bool Bg>
+inline void Merged(uint8_t& a, uint8_t& g, uint8_t ink, uint8_t bg) {
+  if constexpr (M == Merge::Last) {
+    if constexpr (Bg) {
+      const uint8_t cover = uint8_t(ink | bg);
+      a = uint8_t((a & ~cover) | ink);
+      g = uint8_t((g & ~cover) | bg);
+    } else {
+      a |= ink;
+    }
+  } else if constexpr (M == Merge::Union) {
+    a |= ink;
+    if constexpr (Bg) g |= bg;
+  } else {
+    a ^= ink;
+    if constexpr (Bg) g ^= bg;
+  }
+}
+
+// Byte k of the glyph's rows r, r + step, ... below `end` (band rows from j on, every `step`-th)
+// at mask column c. All bytes there (Whole) or bytes past the address space read as 0.
+template <Merge M, bool Bg, bool Whole>
+void PutColumn(BandMasks& bm, const RunStyle& st, const RunGlyph& g, int k, int c, int r,
+               int end, int step, int j) {
+  const int b = c >> 3;
+  const int sh = c & 7;
+  const int bw = st.byteWidth;
+  uint8_t* a = bm.ink + j * bm.stride + b;
+  uint8_t* gg = bm.bg + j * bm.stride + b;
+  const int maskStep = step * bm.stride;
+  uint32_t o = uint32_t(r) * uint32_t(bw) + uint32_t(k);
+  const uint32_t srcStep = uint32_t(step) * uint32_t(bw);
+  for (; r < end; r += step, o += srcStep, a += maskStep, gg += maskStep) {
+    const uint8_t bits = Whole || o < g.avail ? g.bits[o] : uint8_t(0);
+    // The pixels over bytes b and b + 1, the first byte in the high half.
+    const uint16_t ink = uint16_t(bits << (8 - sh));
+    const uint16_t bg = Bg ? uint16_t(uint8_t(~bits & st.transp) << (8 - sh)) : 0;
+    Merged<M, Bg>(a[0], gg[0], uint8_t(ink >> 8), uint8_t(bg >> 8));
+    Merged<M, Bg>(a[1], gg[1], uint8_t(ink), uint8_t(bg));
+  }
+}
+
+// The glyph's rows r0 .. r1 - 1 into the band that starts at row r0. With Jagged every second
+// row (the odd ones counted from the glyph's top) lies one pixel further right. Pixels at or
+// past the drawn width are left out a glyph byte at a time and cut in the last byte later.
+template <Merge M, bool Bg>
+void PutGlyph(BandMasks& bm, const RunStyle& st, const RunGlyph& g, int r0, int r1) {
+  const bool whole = g.avail >= uint32_t(st.height) * uint32_t(st.byteWidth);
+  const int step = st.jagged ? 2 : 1;
+  for (int shift = 0; shift < step; ++shift) {
+    int r = r0;
+    if (st.jagged && (r & 1) != shift) ++r;  // the first row of this shift
+    if (r >= r1) continue;
+    for (int k = 0; k < st.byteWidth; ++k) {
+      const int col = g.x + shift + 8 * k;
+      if (col >= st.width) break;
+      const int c = col - bm.lo * 8;
+      if (whole)
+        PutColumn<M, Bg, true>(bm, st, g, k, c, r, r1, step, r - r0);
+      else
+        PutColumn<M, Bg, false>(bm, st, g, k, c, r, r1, step, r - r0);
+    }
+  }
+}
+
+// Runs whose cells go left to right (each glyph at or right of the one before), whose glyph
+// rows are at most 56 pixels wide and whose bytes all lie in the address space take a faster
+// way: a pixel row's masks are built in a 64-bit window of eight bytes, kept in a register,
+// that only moves right. A glyph that would not fit in the window moves it on to the glyph's
+// first byte (`to`, from `from`), storing the bytes it leaves; the glyph's first byte then lies
+// `sh` bits above the window's low end. The steps depend only on the row's shift (Jagged), so
+// they are made once for the even and once for the odd rows, and four rows are built at once.
+// Bits right of the drawn width land past the last byte drawn or in its cut-off part.
+struct WindowStep {
+  const uint8_t* bits;  // the glyph's first row
+  int from, to;         // the window's move before this glyph (to -1: none), as mask columns
+  int sh;
+};
+
+void PlanWindow(const RunGlyph* glyphs, std::size_t n, int shift, int byteWidth, int lo,
+                WindowStep* plan) {
+  int wb = lo;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int x0 = glyphs[i].x + shift;
+    WindowStep& step = plan[i];
+    step.bits = glyphs[i].bits;
+    step.from = wb - lo;
+    step.to = -1;
+    if (x0 + 8 * byteWidth > wb * 8 + 64) {
+      wb = x0 >> 3;
+      step.to = wb - lo;
+    }
+    step.sh = 56 - (x0 - wb * 8);
+  }
+}
+
+// Eight bytes of a row as one number, the first byte highest (the leftmost pixels).
+inline void Store64BE(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+template <Merge M, bool Bg>
+inline void Merged64(uint64_t& a, uint64_t& g, uint64_t ink, uint64_t bg) {
+  if constexpr (M == Merge::Last) {
+    if constexpr (Bg) {
+      const uint64_t cover = ink | bg;
+      a = (a & ~cover) | ink;
+      g = (g & ~cover) | bg;
+    } else {
+      a |= ink;
+    }
+  } else if constexpr (M == Merge::Union) {
+    a |= ink;
+    if constexpr (Bg) g |= bg;
+  } else {
+    a ^= ink;
+    if constexpr (Bg) g ^= bg;
+  }
+}
+
+// K glyph rows rows[q] into the band rows js[q], with the steps of their shift.
+template <Merge M, bool Bg, int BW, int K>
+void BuildRowsInOrder(BandMasks& bm, const RunStyle& st, const WindowStep* plan, std::size_t n,
+                      const int* rows, const int* js) {
+  const int bw = BW ? BW : st.byteWidth;  // the usual widths known to the compiler
+  // In locals: a byte stored into the masks could alias anything reached through a pointer.
+  const uint8_t transp = st.transp;
+  uint64_t a[K], g[K];
+  uint32_t rowAt[K];
+  uint8_t* ink[K];
+  uint8_t* bg[K];
+#pragma GCC unroll 4
+  for (int q = 0; q < K; ++q) {
+    a[q] = g[q] = 0;
+    rowAt[q] = uint32_t(rows[q]) * uint32_t(bw);
+    ink[q] = bm.ink + js[q] * bm.stride;
+    bg[q] = bm.bg + js[q] * bm.stride;
+  }
+  int wb = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const WindowStep& step = plan[i];
+    if (step.to >= 0) {
+      const int keep = step.to - step.from;  // the window keeps its last 8 - keep bytes
+    #pragma GCC unroll 4
+  for (int q = 0; q < K; ++q) {
+        Store64BE(ink[q] + step.from, a[q]);
+        if constexpr (Bg) Store64BE(bg[q] + step.from, g[q]);
+        a[q] = keep < 8 ? a[q] << (8 * keep) : 0;
+        if constexpr (Bg) g[q] = keep < 8 ? g[q] << (8 * keep) : 0;
+      }
+      wb = step.to;
+    }
+    for (int k = 0; k < bw; ++k) {
+      const int sh = step.sh - 8 * k;
+    #pragma GCC unroll 4
+  for (int q = 0; q < K; ++q) {
+        const uint8_t bits = step.bits[rowAt[q] + uint32_t(k)];
+        const uint64_t bgBits = Bg ? uint64_t(uint8_t(~bits & transp)) << sh : 0;
+        Merged64<M, Bg>(a[q], g[q], uint64_t(bits) << sh, bgBits);
+      }
+    }
+  }
+#pragma GCC unroll 4
+  for (int q = 0; q < K; ++q) {
+    Store64BE(ink[q] + wb, a[q]);
+    if constexpr (Bg) Store64BE(bg[q] + wb, g[q]);
+  }
+}
+
+template <Merge M, bool Bg, int BW>
+void BuildBandInOrder(BandMasks& bm, const RunStyle& st, const WindowStep (*plans)[kRunPiece],
+                      std::size_t n, int r0, int r1) {
+  const int step = st.jagged ? 2 : 1;
+  for (int shift = 0; shift < step; ++shift) {
+    int rows[kBandRows], js[kBandRows], count = 0;
+    for (int r = r0; r < r1; ++r)
+      if (!st.jagged || (r & 1) == shift) {
+        rows[count] = r;
+        js[count++] = r - r0;
+      }
+    int q = 0;
+    for (; q + 4 <= count; q += 4)
+      BuildRowsInOrder<M, Bg, BW, 4>(bm, st, plans[shift], n, rows + q, js + q);
+    for (; q < count; ++q) BuildRowsInOrder<M, Bg, BW, 1>(bm, st, plans[shift], n, rows + q, js + q);
+  }
+}
+
+// The planes' rows take a band's masks: ink pixels each plane's ink byte, background pixels
+// its background byte, in the write mode. A zero mask leaves a byte as it is in every mode,
+// so a row is taken eight bytes at a time, every plane under one load of the masks.
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void Store64(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+
+template <uint16_t Mode, class W>
+inline W Apply(W d, W a, W g, W ink, W bg) {
+  if constexpr (Mode == FGAnd) return W(d & ~((a & ~ink) | (g & ~bg)));
+  else if constexpr (Mode == FGOr) return W(d | (ink & a) | (bg & g));
+  else if constexpr (Mode == FGXor) return W(d ^ ((ink & a) ^ (bg & g)));
+  else return W((d & ~(a | g)) | (ink & a) | (bg & g));
+}
+
+template <uint16_t Mode, bool Bg, int Planes>
+void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, int n,
+              const RunStyle& st, int plane0) {
+  uint8_t* rows[Planes];  // in locals, as a byte stored could alias the caller's array
+  uint64_t ink64[Planes], bg64[Planes];
+  for (int p = 0; p < Planes; ++p) {
+    rows[p] = planeRows[p];
+    ink64[p] = 0x0101010101010101ull * st.ink[plane0 + p];
+    bg64[p] = 0x0101010101010101ull * st.bg[plane0 + p];
+  }
+  int b = 0;
+  for (; b + 8 <= n; b += 8) {
+    const uint64_t a = Load64(ink + b);
+    const uint64_t g = Bg ? Load64(bg + b) : 0;
+#pragma GCC unroll 4
+    for (int p = 0; p < Planes; ++p)
+      Store64(rows[p] + b, Apply<Mode, uint64_t>(Load64(rows[p] + b), a, g, ink64[p], bg64[p]));
+  }
+  for (; b < n; ++b)
+    for (int p = 0; p < Planes; ++p)
+      rows[p][b] = Apply<Mode, uint8_t>(rows[p][b], ink[b], Bg ? bg[b] : uint8_t(0),
+                                        st.ink[plane0 + p], st.bg[plane0 + p]);
+}
+
+template <uint16_t Mode, bool Bg>
+void ApplyBand(const Surface& s, const RunStyle& st, BandMasks& bm, int r0, int rows) {
+  const int n = bm.hi - bm.lo + 1;
+  // The last byte's pixels at or past the drawn width are not drawn.
+  const int past = (bm.hi + 1) * 8 - st.width;
+  const uint8_t edge = past > 0 ? uint8_t(0xFF << past) : uint8_t(0xFF);
+  for (int j = 0; j < rows; ++j) {
+    uint8_t* ink = bm.ink + j * bm.stride;
+    uint8_t* bg = bm.bg + j * bm.stride;
+    ink[n - 1] &= edge;
+    if (Bg) bg[n - 1] &= edge;
+    uint8_t* at[4];
+    for (int p = 0; p < s.planes; ++p) at[p] = s.Row(p, st.y + r0 + j) + bm.lo;
+    if (s.planes == 4)
+      ApplyRow<Mode, Bg, 4>(at, ink, bg, n, st, 0);
+    else
+      for (int p = 0; p < s.planes; ++p) ApplyRow<Mode, Bg, 1>(at + p, ink, bg, n, st, p);
+  }
+}
+
+// The glyphs of a run as prepared: the pixel columns they cover and whether they can take the
+// window.
+struct RunGlyphs {
+  RunGlyph glyph[kRunPiece];
+  std::size_t n = 0;
+  int left = 0, right = 0;  // the leftmost and rightmost column covered
+  bool inOrder = true;
+};
+
+template <Merge M, bool Bg, uint16_t Mode>
+void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
+  if (run.n == 0) return;
+  BandMasks bm;
+  bm.lo = run.left >> 3;
+  bm.hi = std::min(run.right, st.width - 1) >> 3;
+  bm.stride = (bm.hi - bm.lo + 9 + 7) & ~7;
+  WindowStep plans[2][kRunPiece];
+  if (run.inOrder) {
+    PlanWindow(run.glyph, run.n, 0, st.byteWidth, bm.lo, plans[0]);
+    if (st.jagged) PlanWindow(run.glyph, run.n, 1, st.byteWidth, bm.lo, plans[1]);
+  }
+  for (int r0 = st.firstRow; r0 < st.lastRow; r0 += kBandRows) {
+    const int r1 = std::min(st.lastRow, r0 + kBandRows);
+    const std::size_t bytes = std::size_t(r1 - r0) * std::size_t(bm.stride);
+    std::memset(bm.ink, 0, bytes);
+    if (Bg) std::memset(bm.bg, 0, bytes);
+    if (!run.inOrder)
+      for (std::size_t i = 0; i < run.n; ++i) PutGlyph<M, Bg>(bm, st, run.glyph[i], r0, r1);
+    else if (st.byteWidth == 1)
+      BuildBandInOrder<M, Bg, 1>(bm, st, plans, run.n, r0, r1);
+    else if (st.byteWidth == 2)
+      BuildBandInOrder<M, Bg, 2>(bm, st, plans, run.n, r0, r1);
+    else
+      BuildBandInOrder<M, Bg, 0>(bm, st, plans, run.n, r0, r1);
+    ApplyBand<Mode, Bg>(s, st, bm, r0, r1 - r0);
+  }
+}
+
+template <bool Bg>
+void DrawRun(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
+  switch (st.rmw & kModeMask) {
+    case FGXor:
+      DrawRunIn<Merge::Parity, Bg, FGXor>(s, st, run);
+      break;
+    case FGAnd:
+      DrawRunIn<Merge::Union, Bg, FGAnd>(s, st, run);
+      break;
+    case FGOr:
+      DrawRunIn<Merge::Union, Bg, FGOr>(s, st, run);
+      break;
+    default:
+      DrawRunIn<Merge::Last, Bg, FGNorm>(s, st, run);
+      break;
+  }
+}
+
+}  // namespace
+
+void RPaneWrtChar(const DriverFamily& f, DriverCall& c) {
+  const VideoInfoPtr mode = c.mode;
+  const FarPtr font = mode.FontTable();
+  if (font.IsNil()) return;
+  Surface s;
+  if (!ActiveSurface(f, mode, s)) return;
+  Memory& mem = Mem();
+  const uint32_t at = font.Linear();
+  const int first = mem.ReadB(at + 4);
+  const int last = mem.ReadB(at + 5);
+  RunStyle st;
+  st.height = mem.ReadB(at + 2);
+  st.byteWidth = mem.ReadB(at + 9);
+  if (st.height == 0 || st.byteWidth == 0) return;
+  st.width = std::min(s.width, kMaxRowBytes * 8);
+  st.y = c.y;
+  st.firstRow = int(std::clamp<int64_t>(-int64_t(c.y), 0, st.height));
+  st.lastRow = int(std::clamp<int64_t>(int64_t(s.height) - c.y, 0, st.height));
+  if (st.firstRow >= st.lastRow) return;
+  s.Colour(c.color, st.ink);
+  s.Colour(c.bkcolor, st.bg);
+  st.transp = mode.transparency();
+  st.rmw = mode.RmwBits();
+  st.jagged = mode.Jagged();
+
+  // A single glyph is a run of one.
+  const uint8_t* codes = c.codes.empty() ? &c.ch : c.codes.data();
+  const std::size_t count = c.codes.empty() ? 1 : c.codes.size();
+  const uint32_t glyphBytes = uint32_t(st.height) * uint32_t(st.byteWidth);
+  const int cell = (st.jagged ? 1 : 0) + 8 * st.byteWidth;  // columns a glyph row may cover
+  RunGlyphs run;
+  for (std::size_t from = 0; from < count; from += kRunPiece) {
+    const std::size_t to = std::min(count, from + kRunPiece);
+    run.n = 0;
+    run.left = st.width;
+    run.right = 0;
+    // The window takes glyph rows of up to 56 pixels, in order, whose bytes are all there.
+    run.inOrder = st.byteWidth <= 7;
+    int previous = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const int ch = codes[i];
+      const int x = c.codes.empty() ? int(c.x) : int(c.xs[i]);
+      // A code without a glyph draws nothing; a cell at or past the right edge shows nothing.
+      if (ch < first || ch > last || x >= st.width) continue;
+      const uint32_t g = at + 265 + uint32_t(ch - first) * glyphBytes;
+      const uint32_t avail = uint32_t(std::min<std::size_t>(Memory::Room(g), glyphBytes));
+      if (avail < glyphBytes || x < previous) run.inOrder = false;
+      previous = x;
+      run.left = std::min(run.left, x);
+      run.right = std::max(run.right, x + cell - 1);
+      run.glyph[run.n++] = RunGlyph{avail ? mem.Data() + g : nullptr, avail, x};
+    }
+    if (st.transp)
+      DrawRun<true>(s, st, run);
+    else
+      DrawRun<false>(s, st, run);
+  }
+}
+
+}  // namespace pane
