@@ -1,0 +1,134 @@
+// The rectangle work of the frames against brute force: every pixel's owner after the
+// disjoint sweep, and every row's band.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "FramesFixture.h"
+#include "frames/Rects.h"
+
+namespace pane {
+namespace {
+
+using testing::Rng;
+
+TEST(RectsTest, IntersectAndContainByCases) {
+  struct Case {
+    Rect a, b;
+    bool shares;
+    Rect o;
+  } cases[] = {
+      {{0, 0, 9, 9}, {5, 5, 20, 20}, true, {5, 5, 9, 9}},
+      {{0, 0, 9, 9}, {9, 9, 9, 9}, true, {9, 9, 9, 9}},  // corners included
+      {{0, 0, 9, 9}, {10, 0, 12, 9}, false, {}},
+      {{3, 3, 4, 4}, {0, 0, 65535, 65535}, true, {3, 3, 4, 4}},
+      {{0, 5, 9, 5}, {0, 6, 9, 9}, false, {}},
+  };
+  for (const Case& c : cases) {
+    Rect o;
+    EXPECT_EQ(Intersect(c.a, c.b, o), c.shares) << c.a.x << "," << c.a.y;
+    if (c.shares) {
+      EXPECT_EQ(o, c.o);
+      EXPECT_TRUE(Contains(c.a, o) && Contains(c.b, o));
+    }
+  }
+  EXPECT_FALSE(Contains({0, 0, 9, 9}, {5, 5, 10, 9}));
+}
+
+// Every pixel of the pieces after the sweep: covered once, by a piece of the lowest partial
+// (the highest index given to the sweep belongs to the lowest partial) that covered it before.
+void ExpectDisjointWithLowestOwner(const std::vector<Piece>& in, const std::vector<Piece>& out,
+                                   const std::string& what) {
+  std::map<std::pair<int, int>, int> want, got;
+  for (const Piece& p : in)
+    for (int y = p.r.y; y <= p.r.y1; ++y)
+      for (int x = p.r.x; x <= p.r.x1; ++x) {
+        auto [it, fresh] = want.emplace(std::make_pair(x, y), p.owner);
+        if (!fresh && p.owner > it->second) it->second = p.owner;
+      }
+  for (const Piece& p : out) {
+    ASSERT_LE(p.r.x, p.r.x1) << what;
+    ASSERT_LE(p.r.y, p.r.y1) << what;
+    for (int y = p.r.y; y <= p.r.y1; ++y)
+      for (int x = p.r.x; x <= p.r.x1; ++x)
+        ASSERT_TRUE(got.emplace(std::make_pair(x, y), p.owner).second)
+            << what << ": (" << x << ", " << y << ") in two pieces";
+  }
+  EXPECT_EQ(got, want) << what;
+}
+
+TEST(RectsTest, TheSweepLeavesDisjointPiecesOwnedByTheLowestPartial) {
+  Rng rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<Piece> pieces;
+    const int n = rng.Between(1, 8);
+    // The pieces come lowest first for the highest partial: owner = its place from the top.
+    for (int i = 0; i < n; ++i) {
+      const int x = rng.Between(0, 30), y = rng.Between(0, 30);
+      pieces.push_back({{uint16_t(x), uint16_t(y), uint16_t(x + rng.Below(12)),
+                         uint16_t(y + rng.Below(12))},
+                        i});
+    }
+    const std::vector<Piece> in = pieces;
+    MakeDisjoint(pieces);
+    ExpectDisjointWithLowestOwner(in, pieces, "round " + std::to_string(round));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(RectsTest, TheSweepCutsAnOverlapOnTheTopOrBottomRowOfThePieceBelow) {
+  // A higher piece sharing only the lower piece's top row, in its middle columns: the case a
+  // strict comparison leaves uncut.
+  const struct {
+    const char* name;
+    Rect lower, higher;
+  } cases[] = {
+      {"top row", {0, 0, 10, 10}, {3, 0, 5, 0}},
+      {"bottom row", {0, 0, 10, 10}, {3, 10, 5, 12}},
+      {"top rows from above", {0, 5, 10, 10}, {3, 0, 5, 5}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Piece> pieces{{c.lower, 0}, {c.higher, 1}};
+    const std::vector<Piece> in = pieces;
+    MakeDisjoint(pieces);
+    ExpectDisjointWithLowestOwner(in, pieces, c.name);
+  }
+}
+
+TEST(RectsTest, BandsKeepEveryImageBelowTheLimitAndCoverEveryRowOnce) {
+  // Size of a rectangle's image: 6 + 4 planes of whole bytes per row (as the 16-colour modes).
+  auto size = [](const Rect& r) { return int32_t(6 + 4 * ((r.x1 - r.x + 8) / 8) * (r.y1 - r.y + 1)); };
+  const struct {
+    Rect r;
+    int32_t limit;
+    std::vector<int> rows;  // rows of each band, top first
+  } cases[] = {
+      {{0, 0, 639, 99}, 100000, {100}},
+      {{0, 0, 639, 99}, size({0, 0, 639, 99}), {49, 51}},   // just at the limit: cut in two
+      {{0, 0, 639, 99}, size({0, 0, 639, 99}) + 1, {100}},  // just below it: one slice
+      {{0, 0, 639, 99}, 15000, {24, 25, 25, 26}},
+      {{0, 0, 639, 2}, 100, {1, 2}},  // three rows: the lower band of two cannot be cut
+      {{0, 0, 639, 1}, 100, {2}},        // two rows cannot be cut
+  };
+  for (const auto& c : cases) {
+    const std::vector<Rect> bands = Bands(c.r, c.limit, size);
+    std::vector<int> rows;
+    int next = c.r.y;
+    for (const Rect& b : bands) {
+      rows.push_back(b.y1 - b.y + 1);
+      EXPECT_EQ(b.y, next);
+      EXPECT_EQ(b.x, c.r.x);
+      EXPECT_EQ(b.x1, c.r.x1);
+      if (b.y1 - b.y >= 2) {
+        EXPECT_LT(size(b), c.limit);
+      }
+      next = b.y1 + 1;
+    }
+    EXPECT_EQ(next, c.r.y1 + 1);
+    EXPECT_EQ(rows, c.rows) << "limit " << c.limit;
+  }
+}
+
+}  // namespace
+}  // namespace pane
