@@ -1,14 +1,116 @@
-// The partial stack itself: creating, linking and freeing partials.
+// The partial stack itself: creating, linking and freeing partials, and moving pixels
+// between partials' images and the screen.
 #include "frames/IPStacks.h"
 
+#include <algorithm>
+
+#include "diag/AbortCodes.h"
+#include "diag/Errorlog.h"
 #include "events/PaneMouse.h"
+#include "frames/IPImages.h"
 #include "graphics/FastGrph.h"
 
 namespace pane {
 
+using ipimg::RectOf;
+
 ImagePartial IPStack = nullptr;
 
-void IPStacksInit() { IPStack = nullptr; }
+void IPStacksInit() {
+  IPStack = nullptr;
+  ipimg::ResetUpdates();
+}
+
+// ---- Images ---------------------------------------------------------------------------------
+
+namespace ipimg {
+
+std::span<uint8_t> Bytes(VirtualPtr vp, int32_t size) {
+  // A block is at least as large as the image it was taken for; never reach past it.
+  const int32_t n = std::min(size, vp->MemorySize);
+  return {vp->MemoryPtr, vp->MemoryPtr != nullptr ? std::size_t(std::max(n, 0)) : 0};
+}
+
+VirtualPtr NewScratch(const Rect& r, int32_t& size) {
+  size = BigImageSize(r.x, r.y, r.x1, r.y1);
+  VirtualPtr vp = nullptr;
+  VPGetMem(vp, size);
+  VPUse(vp);
+  return vp;
+}
+
+void FreeScratch(VirtualPtr vp) {
+  VPUnUse(vp);
+  VPFreeMem(vp);
+}
+
+void ScreenToImage(const Rect& r, std::span<uint8_t> image) {
+  const bool shown = FreezeMouse(r.x, r.y, r.x1, r.y1);
+  GetBitI(r.x, r.y, r.x1, r.y1, image);
+  UnFreezeMouse(shown);
+}
+
+void ImageToScreen(uint16_t x, uint16_t y, const Rect& r, std::span<const uint8_t> image) {
+  const bool shown = FreezeMouse(r.x, r.y, r.x1, r.y1);
+  Putbiti(x, y, image, 0);
+  UnFreezeMouse(shown);
+}
+
+void ExchangeImages(ImagePartial a, ImagePartial b) {
+  if (a->Imagesave == nullptr || b->Imagesave == nullptr) return;
+  if (!a->Imagesave->MemoryLock) {
+    std::swap(a->Imagesave, b->Imagesave);
+    return;
+  }
+  PushVPlevel();
+  VPUse(a->Imagesave);
+  VPUse(b->Imagesave);
+  const int32_t n = std::min(a->Imagesize, b->Imagesize);
+  std::span<uint8_t> pa = Bytes(a->Imagesave, n), pb = Bytes(b->Imagesave, n);
+  SwapBytes(pa.data(), pb.data(), int32_t(std::min(pa.size(), pb.size())));
+  VPUnUse(a->Imagesave);
+  VPUnUse(b->Imagesave);
+  PopVPlevel();
+}
+
+void PieceFrom(ImagePartial piece, ImagePartial from) {
+  if (piece->Imagesave == nullptr || from->Imagesave == nullptr) return;
+  Rect r;
+  if (!Intersect(RectOf(piece), RectOf(from), r) || !(r == RectOf(piece))) {
+    IPMerge(from, piece, piece->x, piece->y, piece->x1, piece->y1);
+    return;
+  }
+  PushVPlevel();
+  VPUse(from->Imagesave);
+  VPUse(piece->Imagesave);
+  ExtractIMG(uint16_t(r.x - from->x), uint16_t(r.y - from->y), uint16_t(r.x1 - from->x),
+             uint16_t(r.y1 - from->y), Bytes(piece->Imagesave, piece->Imagesize),
+             Bytes(from->Imagesave, from->Imagesize));
+  VPUnUse(piece->Imagesave);
+  VPUnUse(from->Imagesave);
+  PopVPlevel();
+}
+
+void PieceInto(ImagePartial piece, ImagePartial to) {
+  if (piece->Imagesave == nullptr || to->Imagesave == nullptr) return;
+  Rect r;
+  if (!Intersect(RectOf(piece), RectOf(to), r) || !(r == RectOf(piece))) {
+    IPMerge(piece, to, piece->x, piece->y, piece->x1, piece->y1);
+    return;
+  }
+  PushVPlevel();
+  VPUse(to->Imagesave);
+  VPUse(piece->Imagesave);
+  OverlayIMG(uint16_t(r.x - to->x), uint16_t(r.y - to->y), Bytes(piece->Imagesave, piece->Imagesize),
+             Bytes(to->Imagesave, to->Imagesize));
+  VPUnUse(piece->Imagesave);
+  VPUnUse(to->Imagesave);
+  PopVPlevel();
+}
+
+}  // namespace ipimg
+
+// ---- Links ----------------------------------------------------------------------------------
 
 void IPSetCoord(ImagePartial ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
   ip->x = x;
@@ -50,6 +152,152 @@ void IPUnlink(ImagePartial ip) {
   if (ip->nxtptr != nullptr) ip->nxtptr->lstptr = ip->lstptr;
   ip->nxtptr = nullptr;
   ip->lstptr = nullptr;
+}
+
+// ---- Creating and freeing -------------------------------------------------------------------
+
+void IPCreateEmptyPartial(ImagePartial& ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  CGetMem(ip);
+  IPSetCoord(ip, x, y, x1, y1);
+  ip->nxtptr = ip->lstptr = ip->nxtIP = ip->partialstack = nullptr;
+  ip->ImageActive = true;
+  ip->mouseshow = 0xFFFF;
+  ip->prepareupdate = false;
+  ip->preparecount = 0;
+  ip->Imagesize = BigImageSize(x, y, x1, y1);
+  ip->Imagesave = nullptr;
+}
+
+void IPCreatePartial(ImagePartial& ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  PushVPlevel();
+  IPCreateEmptyPartial(ip, x, y, x1, y1);
+  VPGetMem(ip->Imagesave, ip->Imagesize);
+  VPUse(ip->Imagesave);
+  ipimg::ScreenToImage(RectOf(ip), ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+  VPUnUse(ip->Imagesave);
+  PopVPlevel();
+}
+
+void IPInsert(ImagePartial below, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  ImagePartial piece = nullptr;
+  IPCreateEmptyPartial(piece, x, y, x1, y1);
+  piece->ImageActive = false;
+  piece->Imagesize = 0;
+  piece->partialstack = below != nullptr ? below->partialstack : nullptr;
+  IPLink(piece, below);
+}
+
+void IPDropPartial(ImagePartial ip) {
+  if (ip->Imagesave != nullptr) {
+    PushVPlevel();
+    if (ip->ImageActive) {
+      VPUse(ip->Imagesave);
+      ipimg::ImageToScreen(ip->x, ip->y, RectOf(ip), ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+      VPUnUse(ip->Imagesave);
+    }
+    VPFreeMem(ip->Imagesave);
+    PopVPlevel();
+  }
+  CFreeMem(ip);
+}
+
+void IPPushImage(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  ImagePartial ip = nullptr;
+  IPCreatePartial(ip, x, y, x1, y1);
+  IPLink(ip, IPStack);
+}
+
+void IPPopImage() {
+  if (IPStack == nullptr)
+    AbortError("Attempting to Pop too many image(s)", abortcode::kPopTooMany);
+  ImagePartial ip = IPStack;
+  IPUnlink(ip);
+  const bool shown = FreezeMouse(ip->x, ip->y, ip->x1, ip->y1);
+  IPDropPartial(ip);
+  UnFreezeMouse(shown);
+}
+
+void IPDropImage(ImagePartial ip) {
+  IPHideImage(ip);
+  IPUnlink(ip);
+  IPDropPartial(ip);
+}
+
+// ---- Pixels between images and the screen ---------------------------------------------------
+// The rectangle is cut to the partials' own: nothing outside an image is read or written.
+
+void IPMerge(ImagePartial source, ImagePartial dest, uint16_t x, uint16_t y, uint16_t x1,
+             uint16_t y1) {
+  if (source->Imagesave == nullptr || dest->Imagesave == nullptr) return;
+  Rect r, part;
+  if (!Intersect({x, y, x1, y1}, RectOf(source), part) || !Intersect(part, RectOf(dest), r))
+    return;
+  PushVPlevel();
+  int32_t size = 0;
+  VirtualPtr scratch = ipimg::NewScratch(r, size);
+  // Only two blocks are in use at a time: the scratch one and one image.
+  VPUse(source->Imagesave);
+  ExtractIMG(uint16_t(r.x - source->x), uint16_t(r.y - source->y), uint16_t(r.x1 - source->x),
+             uint16_t(r.y1 - source->y), ipimg::Bytes(scratch, size),
+             ipimg::Bytes(source->Imagesave, source->Imagesize));
+  VPUnUse(source->Imagesave);
+  VPUse(dest->Imagesave);
+  VPUse(scratch);
+  OverlayIMG(uint16_t(r.x - dest->x), uint16_t(r.y - dest->y), ipimg::Bytes(scratch, size),
+             ipimg::Bytes(dest->Imagesave, dest->Imagesize));
+  VPUnUse(dest->Imagesave);
+  ipimg::FreeScratch(scratch);
+  PopVPlevel();
+}
+
+void IPPutPartial(ImagePartial ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  if (ip->Imagesave == nullptr) return;
+  Rect r;
+  if (!Intersect({x, y, x1, y1}, RectOf(ip), r)) return;
+  PushVPlevel();
+  if (r == RectOf(ip)) {
+    // The whole image: straight onto the screen.
+    VPUse(ip->Imagesave);
+    ipimg::ImageToScreen(r.x, r.y, r, ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+    VPUnUse(ip->Imagesave);
+    PopVPlevel();
+    return;
+  }
+  int32_t size = 0;
+  VirtualPtr scratch = ipimg::NewScratch(r, size);
+  VPUse(ip->Imagesave);
+  VPUse(scratch);
+  ExtractIMG(uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), uint16_t(r.x1 - ip->x),
+             uint16_t(r.y1 - ip->y), ipimg::Bytes(scratch, size),
+             ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+  VPUnUse(ip->Imagesave);
+  ipimg::ImageToScreen(r.x, r.y, r, ipimg::Bytes(scratch, size));
+  ipimg::FreeScratch(scratch);
+  PopVPlevel();
+}
+
+void IPGetPartial(ImagePartial ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  if (ip->Imagesave == nullptr) return;
+  Rect r;
+  if (!Intersect({x, y, x1, y1}, RectOf(ip), r)) return;
+  PushVPlevel();
+  if (r == RectOf(ip)) {
+    VPUse(ip->Imagesave);
+    ipimg::ScreenToImage(r, ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+    VPUnUse(ip->Imagesave);
+    PopVPlevel();
+    return;
+  }
+  int32_t size = 0;
+  VirtualPtr scratch = ipimg::NewScratch(r, size);
+  ipimg::ScreenToImage(r, ipimg::Bytes(scratch, size));
+  VPUse(ip->Imagesave);
+  VPUse(scratch);
+  OverlayIMG(uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), ipimg::Bytes(scratch, size),
+             ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+  VPUnUse(ip->Imagesave);
+  ipimg::FreeScratch(scratch);
+  PopVPlevel();
 }
 
 }  // namespace pane

@@ -1,0 +1,39 @@
+// Private to IPStacks: reaching a partial's image bytes and moving pixels between images and
+// the screen. Each routine brackets its screen access with a freeze of the mouse cursor.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "frames/IPStacks.h"
+#include "frames/Rects.h"
+
+namespace pane::ipimg {
+
+inline Rect RectOf(const ImageSlice* ip) { return {ip->x, ip->y, ip->x1, ip->y1}; }
+
+// The bytes of a block that is in use (VPUse); valid until the next allocation or page-in.
+std::span<uint8_t> Bytes(VirtualPtr vp, int32_t size);
+// A scratch image of the rectangle's size in the current use level, in use.
+VirtualPtr NewScratch(const Rect& r, int32_t& size);
+void FreeScratch(VirtualPtr vp);
+
+// The screen rectangle into an image / an image onto the screen at (x, y), the cursor off.
+void ScreenToImage(const Rect& r, std::span<uint8_t> image);
+void ImageToScreen(uint16_t x, uint16_t y, const Rect& r, std::span<const uint8_t> image);
+
+// Exchanges the images of two partials of one size: the bytes when a's block is locked,
+// otherwise the two virtual pointers.
+void ExchangeImages(ImagePartial a, ImagePartial b);
+
+// An overlap piece's image := the part of from's image under it / the piece's image into
+// the part of to's image under it. Nothing outside either image is touched.
+void PieceFrom(ImagePartial piece, ImagePartial from);
+void PieceInto(ImagePartial piece, ImagePartial to);
+
+}  // namespace pane::ipimg
+
+namespace pane::ipimg {
+// The update side's start-up: no open updates.
+void ResetUpdates();
+}  // namespace pane::ipimg

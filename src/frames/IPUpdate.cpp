@@ -1,0 +1,158 @@
+// Overlap pieces and updates: slicing a region against the partials above, drawing into a
+// covered partial (IPPreparePartial .. IPCommitUpdate), and passing pixels between a partial
+// and the save-unders of the partials above it.
+#include <vector>
+
+#include "events/PaneMouse.h"
+#include "frames/IPImages.h"
+#include "frames/IPStacks.h"
+#include "graphics/FastGrph.h"
+
+namespace pane {
+
+using ipimg::RectOf;
+
+namespace {
+
+constexpr int kOpenPiece = -1;  // marks a piece of an open update while slicing
+int OpenUpdates = 0;  // prepares not yet committed
+// The cursor states pushed out of a partial's 16-bit mouseshow by prepares nested deeper
+// than it holds, latest last; the commits take them back in order.
+std::vector<bool> DeepMouseStates;
+
+void PushMouseState(ImagePartial t, bool shown) {
+  if (t->preparecount >= kMaxNestedPrepares) DeepMouseStates.push_back((t->mouseshow & 0x8000) != 0);
+  t->mouseshow = uint16_t((t->mouseshow << 1) | (shown ? 1 : 0));
+}
+
+bool PopMouseState(ImagePartial t) {
+  const bool shown = (t->mouseshow & 1) != 0;
+  bool top = true;
+  if (t->prepareupdate && t->preparecount > kMaxNestedPrepares && !DeepMouseStates.empty()) {
+    top = DeepMouseStates.back();
+    DeepMouseStates.pop_back();
+  }
+  t->mouseshow = uint16_t((t->mouseshow >> 1) | (top ? 0x8000 : 0));
+  return shown;
+}
+
+// The pieces above old, lowest first.
+template <class F>
+void ForEachPiece(ImagePartial old, F f) {
+  for (ImagePartial p = old->nxtptr; p != nullptr;) {
+    ImagePartial next = p->nxtptr;
+    f(p);
+    p = next;
+  }
+}
+
+}  // namespace
+
+namespace ipimg {
+void ResetUpdates() {
+  OpenUpdates = 0;
+  DeepMouseStates.clear();
+}
+}  // namespace ipimg
+
+ImagePartial IPStackPartials(ImagePartial stop, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  ImagePartial old = IPStack;
+  // Collect, from the top down: the pieces come out lowest first for the highest partial.
+  std::vector<ImagePartial> owners;
+  std::vector<Piece> pieces, open;
+  const Rect r{x, y, x1, y1};
+  for (ImagePartial p = IPStack; p != nullptr && p != stop; p = p->lstptr) {
+    Rect o;
+    if (!Intersect(r, RectOf(p), o)) continue;
+    if (p->ImageActive && p->Imagesave != nullptr) {
+      pieces.push_back({o, int(owners.size())});
+      owners.push_back(p);
+    } else if (!p->ImageActive && p->partialstack != nullptr) {
+      // A piece of an update still open: the screen there already shows the pixels being
+      // drawn, and that update's commit passes them on. A nested update leaves it alone, or
+      // its own commit would put the older pixels back over the newer drawing.
+      open.push_back({o, kOpenPiece});
+    }
+  }
+  if (pieces.empty()) return old;
+  // The open pieces lie highest, so they keep the pixels they share with the others.
+  pieces.insert(pieces.end(), open.begin(), open.end());
+  MakeDisjoint(pieces);
+  for (const Piece& pc : pieces) {
+    if (pc.owner == kOpenPiece) continue;
+    IPInsert(IPStack, pc.r.x, pc.r.y, pc.r.x1, pc.r.y1);
+    ImagePartial piece = IPStack;
+    piece->partialstack = owners[std::size_t(pc.owner)];
+    piece->Imagesize = BigImageSize(pc.r.x, pc.r.y, pc.r.x1, pc.r.y1);
+    VPGetMem(piece->Imagesave, piece->Imagesize);
+  }
+  return old;
+}
+
+void IPPreparePartial(ImagePartial ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  ImagePartial t = IPStack;
+  if (t == nullptr) return;  // nothing on the stack: nothing to update
+  PushMouseState(t, FreezeMouse(x, y, x1, y1));
+  if (ip->nxtptr != nullptr) {
+    PushVPlevel();
+    ImagePartial old = IPStackPartials(ip, x, y, x1, y1);
+    ForEachPiece(old, [](ImagePartial piece) {
+      // The piece keeps what the screen shows; the owner's save-under, which is ip's own
+      // picture there, goes on the screen.
+      IPGetPartial(piece, piece->x, piece->y, piece->x1, piece->y1);
+      IPPutPartial(piece->partialstack, piece->x, piece->y, piece->x1, piece->y1);
+    });
+    PopVPlevel();
+  }
+  t->prepareupdate = true;
+  ++t->preparecount;
+  ++OpenUpdates;
+}
+
+void IPCommitUpdate() {
+  // A commit without an open update would pop the partials of the whole stack.
+  if (OpenUpdates == 0) return;
+  --OpenUpdates;
+  while (IPStack != nullptr && !IPStack->prepareupdate) {
+    ImagePartial piece = IPStack;
+    IPGetPartial(piece->partialstack, piece->x, piece->y, piece->x1, piece->y1);
+    piece->ImageActive = true;
+    IPPopImage();
+  }
+  ImagePartial t = IPStack;
+  if (t == nullptr) return;
+  const bool shown = PopMouseState(t);
+  if (t->prepareupdate && --t->preparecount == 0) t->prepareupdate = false;
+  UnFreezeMouse(shown);
+}
+
+ImagePartial IPPrepPartial(ImagePartial stop, ImagePartial dest, uint16_t x, uint16_t y,
+                           uint16_t x1, uint16_t y1) {
+  if (stop->nxtptr == nullptr) return IPStack;
+  PushVPlevel();
+  ImagePartial old = IPStackPartials(stop, x, y, x1, y1);
+  ForEachPiece(old, [dest](ImagePartial piece) {
+    // The piece takes dest's pixels there, dest the owner's save-under.
+    ipimg::PieceFrom(piece, dest);
+    IPMerge(piece->partialstack, dest, piece->x, piece->y, piece->x1, piece->y1);
+  });
+  PopVPlevel();
+  return old;
+}
+
+ImagePartial IPPrepUpdate(ImagePartial ip, ImagePartial dest) {
+  return IPPrepPartial(ip, dest, ip->x, ip->y, ip->x1, ip->y1);
+}
+
+void IPCommitImg(ImagePartial base, ImagePartial ip) {
+  while (base->nxtptr != nullptr) {
+    PushVPlevel();
+    ImagePartial piece = IPStack;
+    IPMerge(ip, piece->partialstack, piece->x, piece->y, piece->x1, piece->y1);
+    ipimg::PieceInto(piece, ip);
+    IPPopImage();  // the piece is hidden: nothing is drawn
+    PopVPlevel();
+  }
+}
+
+}  // namespace pane
