@@ -206,6 +206,58 @@ TEST(DosNameTest, CanonicalNamesAndPatterns) {
   EXPECT_EQ(dosfs::DosNameOfHost(".hidden"), std::nullopt);
 }
 
+// The parser alone: C: mapped with current directory \GAMES\DOOM, D: mapped at its root.
+TEST(DosPathParserTest, PathsTakenApartWithoutTheHost) {
+  using dosfs::PathKind;
+  const std::vector<std::string> cwdC = {"GAMES", "DOOM"}, cwdD;
+  dosfs::DriveView view;
+  view.current = 2;
+  view.cwd[2] = &cwdC;
+  view.cwd[3] = &cwdD;
+  struct Case {
+    const char* path;
+    PathKind kind;
+    uint16_t error;
+    int drive;
+    std::vector<std::string> dirs;
+    const char* name;
+  };
+  constexpr uint16_t kNotFound = 3, kBadDrive = 15;
+  const std::string tooLong = "\\" + std::string(64, 'A') + "\\" + std::string(64, 'B');
+  const Case cases[] = {
+      {"save.dat", PathKind::File, 0, 2, {"GAMES", "DOOM"}, "SAVE.DAT"},
+      {"..\\quake\\pak0.pak", PathKind::File, 0, 2, {"GAMES", "QUAKE"}, "PAK0.PAK"},
+      {"\\autoexec.bat", PathKind::File, 0, 2, {}, "AUTOEXEC.BAT"},
+      {"d:notes.txt", PathKind::File, 0, 3, {}, "NOTES.TXT"},
+      {"C:.\\.\\longfilename.text", PathKind::File, 0, 2, {"GAMES", "DOOM"}, "LONGFILE.TEX"},
+      {"..\\..", PathKind::Dir, 0, 2, {}, ""},  // the root
+      {"\\", PathKind::Dir, 0, 2, {}, ""},
+      {"\\", PathKind::File, kNotFound, 0, {}, ""},
+      {"..\\..\\..", PathKind::Dir, kNotFound, 0, {}, ""},  // above the root
+      {"e:x", PathKind::File, kBadDrive, 0, {}, ""},         // not mapped
+      {"1:x", PathKind::File, kBadDrive, 0, {}, ""},
+      {"a\\\\b", PathKind::File, kNotFound, 0, {}, ""},
+      {"a\\", PathKind::File, kNotFound, 0, {}, ""},
+      {"a/b", PathKind::File, kNotFound, 0, {}, ""},
+      {"a:b:c", PathKind::File, kBadDrive, 0, {}, ""},
+      {"c:b:c", PathKind::File, kNotFound, 0, {}, ""},
+      {"a.b.c", PathKind::File, kNotFound, 0, {}, ""},
+      {"a\x01", PathKind::File, kNotFound, 0, {}, ""},
+      {"\\dos\\*.exe", PathKind::Pattern, 0, 2, {"DOS"}, "*.EXE"},
+      {tooLong.c_str(), PathKind::File, kNotFound, 0, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const dosfs::ParsedPath p = dosfs::ParseDosPath(c.path, c.kind, view);
+    EXPECT_EQ(p.error, c.error);
+    if (p.error) continue;
+    EXPECT_EQ(p.drive, c.drive);
+    EXPECT_EQ(p.dirs, c.dirs);
+    EXPECT_EQ(p.name, c.name);
+  }
+  EXPECT_EQ(dosfs::ParseDosPath("*.*", PathKind::Pattern, view).pattern, std::string(11, '?'));
+}
+
 // ---- Drives ---------------------------------------------------------------------------------
 
 class DosDrivesTest : public DosTest {

@@ -221,8 +221,8 @@ bool Drives::Inside(int drive, const std::string& realPath) const {
   return realPath.compare(0, prefix.size(), prefix) == 0;
 }
 
-Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
-  Resolved r;
+ParsedPath ParseDosPath(std::string_view path, PathKind kind, const DriveView& drives) {
+  ParsedPath r;
   auto fail = [&](uint16_t code) {
     r.error = code;
     return r;
@@ -230,7 +230,7 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
   if (path.size() > kMaxPath) return fail(kPathNotFound);
   for (char c : path)
     if (static_cast<unsigned char>(c) < 0x20 || c == '/') return fail(kPathNotFound);
-  int drive = current_;
+  int drive = drives.current;
   std::string_view rest = path;
   if (rest.size() >= 2 && rest[1] == ':') {
     const char l = Upper(rest[0]);
@@ -238,7 +238,7 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
     drive = l - 'A';
     rest.remove_prefix(2);
   }
-  if (!Mapped(drive)) return fail(kInvalidDrive);
+  if (drive < 0 || drive >= kDrives || !drives.cwd[drive]) return fail(kInvalidDrive);
   r.drive = drive;
   if (rest.find(':') != std::string_view::npos) return fail(kPathNotFound);
 
@@ -246,7 +246,7 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
   if (!rest.empty() && rest.front() == '\\')
     rest.remove_prefix(1);
   else
-    comps = drives_[drive].cwd;
+    comps = *drives.cwd[drive];
 
   std::vector<std::string_view> parts;
   if (!rest.empty()) {
@@ -262,17 +262,16 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
     if (p.empty()) return fail(kPathNotFound);  // "\\" or a trailing "\"
   if (parts.empty() && kind != PathKind::Dir) return fail(kPathNotFound);
 
-  std::string pattern;
   for (std::size_t k = 0; k < parts.size(); ++k) {
     const std::string_view p = parts[k];
     if (kind == PathKind::Pattern && k + 1 == parts.size()) {
       if (p == "." || p == "..") {
-        pattern = Fcb(p);
+        r.pattern = Fcb(p);
         r.name = std::string(p);
       } else {
         const auto f = PatternFcb(p);
         if (!f) return fail(kPathNotFound);
-        pattern = *f;
+        r.pattern = *f;
         r.name = UpperOf(p);
       }
       break;
@@ -292,45 +291,77 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
   if (kind != PathKind::Pattern) {
     if (comps.empty()) {
       if (kind == PathKind::File) return fail(kPathNotFound);
-      r.isRoot = r.exists = r.isDir = true;
-      r.host = r.parentHost = r.entry = Root(drive);
+      r.isRoot = true;
       return r;
     }
     r.name = comps.back();
     comps.pop_back();
   }
-  r.dirs = comps;
+  r.dirs = std::move(comps);
+  return r;
+}
 
-  // Walks the host tree; every step must stay inside the drive's root.
-  auto step = [&](const std::string& dir, const std::string& hostName, std::string& real,
-                  struct stat& st) -> uint16_t {
-    const std::string p = dir + "/" + hostName;
-    if (lstat(p.c_str(), &st) != 0) return kPathNotFound;
-    if (S_ISLNK(st.st_mode)) {
-      real = RealPath(p);
-      if (real.empty() || !Inside(drive, real)) return kAccessDenied;
-      if (stat(real.c_str(), &st) != 0) return kAccessDenied;
-    } else {
-      real = p;
-    }
-    return 0;
+DriveView Drives::View() const {
+  DriveView v;
+  v.current = current_;
+  for (int d = 0; d < kDrives; ++d) v.cwd[d] = Mapped(d) ? &drives_[d].cwd : nullptr;
+  return v;
+}
+
+// One step of the host walk: the entry hostName of the host directory dir, followed when it
+// is a symbolic link, which must lead inside the drive's root.
+uint16_t Drives::Step(int drive, const std::string& dir, const std::string& hostName,
+                      std::string& real, struct stat& st) const {
+  const std::string p = dir + "/" + hostName;
+  if (lstat(p.c_str(), &st) != 0) return kPathNotFound;
+  if (S_ISLNK(st.st_mode)) {
+    real = RealPath(p);
+    if (real.empty() || !Inside(drive, real)) return kAccessDenied;
+    if (stat(real.c_str(), &st) != 0) return kAccessDenied;
+  } else {
+    real = p;
+  }
+  return 0;
+}
+
+Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
+  const ParsedPath parsed = ParseDosPath(path, kind, View());
+  Resolved r;
+  r.error = parsed.error;
+  if (r.error) return r;
+  r.drive = parsed.drive;
+  r.dirs = parsed.dirs;
+  r.name = parsed.name;
+  if (parsed.isRoot) {
+    r.isRoot = r.exists = r.isDir = true;
+    r.host = r.parentHost = r.entry = Root(r.drive);
+    return r;
+  }
+  return Walk(std::move(r), kind == PathKind::Pattern ? &parsed.pattern : nullptr);
+}
+
+// Finds the parsed path on the host, every step inside the drive's root.
+Resolved Drives::Walk(Resolved r, const std::string* pattern) const {
+  auto fail = [&](uint16_t code) {
+    r.error = code;
+    return r;
   };
-  std::string cur = Root(drive);
-  for (const std::string& d : comps) {
+  std::string cur = Root(r.drive);
+  for (const std::string& d : r.dirs) {
     const auto h = LookupHost(cur, d);
     if (!h) return fail(kPathNotFound);
     std::string real;
     struct stat st {};
-    if (const uint16_t e = step(cur, *h, real, st))
+    if (const uint16_t e = Step(r.drive, cur, *h, real, st))
       return fail(e == kAccessDenied ? e : kPathNotFound);
     if (!S_ISDIR(st.st_mode)) return fail(kPathNotFound);
     cur = real;
   }
   r.parentHost = cur;
-  if (kind == PathKind::Pattern) {
+  if (pattern) {
     r.host = cur;
     r.exists = r.isDir = true;
-    r.name = pattern;  // the 11-character pattern
+    r.name = *pattern;  // the 11-character pattern
     return r;
   }
   const auto h = LookupHost(cur, r.name);
@@ -340,7 +371,7 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
   }
   struct stat st {};
   std::string real;
-  if (const uint16_t e = step(cur, *h, real, st)) {
+  if (const uint16_t e = Step(r.drive, cur, *h, real, st)) {
     if (e == kAccessDenied) return fail(e);
     r.host = cur + "/" + r.name;  // vanished meanwhile
     return r;

@@ -5,11 +5,14 @@
 // control characters and symbolic links that lead outside are refused with a DOS error code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct stat;
 
 namespace pane::dosfs {
 
@@ -62,6 +65,30 @@ struct Resolved {
   bool isRoot = false;
 };
 
+// What the path parser knows of the drives: the current drive, and the current directory
+// of each mapped drive (nullptr for a drive that is not mapped).
+struct DriveView {
+  int current = 2;
+  std::array<const std::vector<std::string>*, kDrives> cwd{};
+};
+
+// A DOS path taken apart, before any host directory is looked at.
+struct ParsedPath {
+  uint16_t error = 0;             // DOS error code; 0 when the path is well formed
+  int drive = 0;                  // 0 = A:
+  std::vector<std::string> dirs;  // DOS names from the root to the parent of the last part
+  std::string name;               // last component: a canonical name, or a pattern as given
+                                  // in upper case ("" for the root)
+  std::string pattern;            // PathKind::Pattern: the 11-character pattern
+  bool isRoot = false;            // PathKind::Dir: the path names the drive's root
+};
+
+// Parses a DOS path: the drive (the current one when none is given; it must be mapped), the
+// directories from the root (from the drive's current directory when the path does not
+// start with "\"), "." and ".." applied (".." never above the root), every name checked and
+// made canonical, the whole within DOS's length. Looks at nothing on the host.
+ParsedPath ParseDosPath(std::string_view path, PathKind kind, const DriveView& drives);
+
 class Drives {
  public:
   // Maps a drive letter to a host directory; false (with a message) when the directory
@@ -83,8 +110,10 @@ class Drives {
   // True when the resolved directory is the current directory of its drive.
   bool IsCurrentDir(const Resolved& r) const;
 
-  // Resolves a DOS path for an operation.
+  // Resolves a DOS path for an operation: parsed, then walked on the host.
   Resolved Resolve(std::string_view dosPath, PathKind kind) const;
+  // The drives as the path parser sees them.
+  DriveView View() const;
   // True when the real host path lies inside the drive's root.
   bool Inside(int drive, const std::string& realPath) const;
 
@@ -98,6 +127,10 @@ class Drives {
   uint64_t TotalBytes(int drive) const;
 
  private:
+  Resolved Walk(Resolved r, const std::string* pattern) const;
+  uint16_t Step(int drive, const std::string& dir, const std::string& hostName, std::string& real,
+                struct stat& st) const;
+
   struct Drive {
     std::string root;
     std::vector<std::string> cwd;
