@@ -141,6 +141,22 @@ TEST_F(DosConfinementTest, LinksThatStayInsideWork) {
   EXPECT_EQ(names, (std::vector<std::string>{"INSIDE", "TEMP"}));
 }
 
+// Removing a link to a directory removes the link, as DOS removes a directory entry, and only
+// while the directory it leads to is empty; the directory itself stays.
+TEST_F(DosConfinementTest, RemovingALinkToADirectoryRemovesTheLink) {
+  fs::create_directory(top / "root" / "EMPTY");
+  fs::create_directory_symlink("EMPTY", top / "root" / "LINK");
+  EXPECT_EQ(PathCall(0x3A00, "C:\\INSIDE"), dosAccessDenied);  // TEMP holds a file
+  EXPECT_TRUE(fs::is_symlink(top / "root" / "INSIDE"));
+  EXPECT_TRUE(fs::exists(top / "root" / "TEMP" / "FILE.TXT"));
+  EXPECT_EQ(PathCall(0x3A00, "C:\\LINK"), 0);
+  EXPECT_FALSE(fs::is_symlink(top / "root" / "LINK"));
+  EXPECT_FALSE(fs::exists(top / "root" / "LINK"));
+  EXPECT_TRUE(fs::is_directory(top / "root" / "EMPTY"));
+  EXPECT_EQ(PathCall(0x3A00, "C:\\OUT"), dosAccessDenied);  // leads outside: untouched
+  EXPECT_TRUE(fs::is_symlink(top / "root" / "OUT"));
+}
+
 TEST_F(DosConfinementTest, AStringWithoutItsEndWithinTheLongestPathIsRefused) {
   const FarPtr p = Buffer(300);
   Mem().Fill(p.Linear(), 'A', 300);
@@ -337,6 +353,83 @@ TEST_F(DosTest, TheRunsOwnDriveIsPrivateAndRemovedWithTheMachine) {
   Create("LEFT.TXT", h);  // even with a file still open
   machine.reset();
   EXPECT_FALSE(fs::exists(root));
+}
+
+}  // namespace
+}  // namespace pane
+
+namespace pane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DosTest;
+
+// The DOS device names, in any directory and with any extension, are devices and never
+// files on the host: NUL and CON open as the null device and the console, the others (no
+// port, printer or clock is attached) are refused, and no call makes a host entry of them.
+TEST_F(DosTest, DeviceNamesAreDevicesAndNeverHostFiles) {
+  auto hostNames = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(Host()))
+      names.push_back(fs::relative(e.path(), Host()));
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  ASSERT_EQ(PathCall(0x3900, "WORK"), 0);
+  auto rename = [&](const std::string& from, const std::string& to) {
+    Registers r;
+    r.ax = 0x5600;
+    const FarPtr f = Str(from), t = Str(to);
+    r.ds = f.seg;
+    r.dx = f.ofs;
+    r.es = t.seg;
+    r.di = t.ofs;
+    Intr(0x21, r);
+    return Err(r);
+  };
+  uint16_t h = 0;
+  ASSERT_EQ(Create("REAL.TXT", h), 0);
+  CloseH(h);
+  const std::vector<std::string> before = hostNames();
+  ASSERT_TRUE(std::find(before.begin(), before.end(), "REAL.TXT") != before.end());
+  for (const char* device : {"NUL", "CON", "AUX", "PRN", "COM1", "COM2", "COM3", "COM4", "LPT1",
+                             "LPT2", "LPT3", "CLOCK$"}) {
+    const std::string d = device;
+    const bool opens = d == "NUL" || d == "CON";
+    for (const std::string& path :
+         {d, d + ".TXT", "c:\\work\\" + d + ".dat", "work\\..\\" + d}) {
+      SCOPED_TRACE(path);
+      for (bool createNew : {false, true}) {
+        ASSERT_EQ(Create(path, h, 0, createNew), opens ? 0 : dosAccessDenied);
+        if (opens) CloseH(h);
+      }
+      ASSERT_EQ(Open(path, 2, h), opens ? 0 : dosAccessDenied);
+      if (opens) CloseH(h);
+      EXPECT_EQ(PathCall(0x4100, path), dosAccessDenied);  // delete
+      EXPECT_EQ(PathCall(0x3900, path), dosAccessDenied);  // mkdir
+      EXPECT_EQ(PathCall(0x3A00, path), dosPathNotFound);  // rmdir: no directory
+      EXPECT_EQ(PathCall(0x3B00, path), dosPathNotFound);  // chdir
+      EXPECT_EQ(rename("REAL.TXT", path), dosAccessDenied);
+      EXPECT_EQ(rename(path, "OTHER.TXT"), dosAccessDenied);
+    }
+  }
+  // The directory before a device name must exist.
+  EXPECT_EQ(Open("C:\\NOSUCH\\NUL", 2, h), dosPathNotFound);
+  EXPECT_EQ(hostNames(), before);
+}
+
+TEST_F(DosTest, TheNullDeviceTakesEverythingAndGivesNothing) {
+  uint16_t h = 0;
+  ASSERT_EQ(Open("nul.xyz", 2, h), 0);
+  EXPECT_EQ(WriteBytes(h, "gone").ax, 4);
+  EXPECT_EQ(ReadBytes(h, 10), "");
+  EXPECT_EQ(Dos(0x4400, h).dx, 0x8084);  // a device: the null device
+  EXPECT_EQ(SeekTo(h, 2, 0), 0);
+  EXPECT_EQ(CloseH(h), 0);
+  ASSERT_EQ(Create("con", h), 0);
+  EXPECT_EQ(WriteBytes(h, "to the screen").ax, 13);
+  EXPECT_EQ(Console(), "to the screen");
+  EXPECT_EQ(Dos(0x4400, h).dx & 0x83, 0x83);  // console input and output
 }
 
 }  // namespace

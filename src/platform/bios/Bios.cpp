@@ -306,7 +306,9 @@ void ShiftKey(KeyTransition& t, uint8_t sc, bool e0, bool release) {
 // old keyboard's Pause and Scroll Lock its Break.
 void LockKey(KeyTransition& t, uint8_t sc, bool release) {
   KeyboardFlags& f = t.flags;
-  const uint8_t down = sc == 0x3A ? kbflag2::CapsDown : sc == 0x45 ? kbflag2::NumDown : kbflag2::ScrollDown;
+  const uint8_t down = sc == 0x3A   ? kbflag2::CapsDown
+                       : sc == 0x45 ? kbflag2::NumDown
+                                    : kbflag2::ScrollDown;
   const uint8_t on = sc == 0x3A ? kbflag::CapsOn : sc == 0x45 ? kbflag::NumOn : kbflag::ScrollOn;
   if (release) {
     f.flags2 &= uint8_t(~down);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <utility>
 
 namespace pane::dosfs {
 namespace {
@@ -130,6 +131,19 @@ bool FcbMatch(std::string_view pattern, std::string_view name) {
   for (std::size_t i = 0; i < 11; ++i)
     if (pattern[i] != '?' && pattern[i] != name[i]) return false;
   return true;
+}
+
+DosDevice DeviceOfName(std::string_view name) {
+  static constexpr std::pair<std::string_view, DosDevice> kDevices[] = {
+      {"NUL", DosDevice::Nul},   {"CON", DosDevice::Con},   {"AUX", DosDevice::Aux},
+      {"PRN", DosDevice::Prn},   {"COM1", DosDevice::Com1}, {"COM2", DosDevice::Com2},
+      {"COM3", DosDevice::Com3}, {"COM4", DosDevice::Com4}, {"LPT1", DosDevice::Lpt1},
+      {"LPT2", DosDevice::Lpt2}, {"LPT3", DosDevice::Lpt3}, {"CLOCK$", DosDevice::Clock},
+  };
+  const std::string base = UpperOf(name.substr(0, name.find('.')));
+  for (const auto& [n, d] : kDevices)
+    if (base == n) return d;
+  return DosDevice::None;
 }
 
 std::optional<std::string> DosNameOfHost(std::string_view hostName) {
@@ -295,6 +309,7 @@ ParsedPath ParseDosPath(std::string_view path, PathKind kind, const DriveView& d
       return r;
     }
     r.name = comps.back();
+    r.device = DeviceOfName(r.name);
     comps.pop_back();
   }
   r.dirs = std::move(comps);
@@ -332,6 +347,7 @@ Resolved Drives::Resolve(std::string_view path, PathKind kind) const {
   r.drive = parsed.drive;
   r.dirs = parsed.dirs;
   r.name = parsed.name;
+  r.device = parsed.device;
   if (parsed.isRoot) {
     r.isRoot = r.exists = r.isDir = true;
     r.host = r.parentHost = r.entry = Root(r.drive);
@@ -356,6 +372,10 @@ Resolved Drives::Walk(Resolved r, const std::string* pattern) const {
       return fail(e == kAccessDenied ? e : kPathNotFound);
     if (!S_ISDIR(st.st_mode)) return fail(kPathNotFound);
     cur = real;
+  }
+  if (r.device != DosDevice::None) {  // a device, not a file: nothing on the host is named
+    r.exists = true;
+    return r;
   }
   r.parentHost = cur;
   if (pattern) {

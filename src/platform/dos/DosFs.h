@@ -33,6 +33,15 @@ bool FcbMatch(std::string_view pattern, std::string_view name);
 // is already a canonical 8.3 name; nullopt for every other host name.
 std::optional<std::string> DosNameOfHost(std::string_view hostName);
 
+// The character devices DOS knows by name. A file name whose part before the dot is one of
+// them names the device, in any directory and with any extension ("NUL", "nul.txt",
+// "C:\\TEMP\\CON.DAT").
+enum class DosDevice : uint8_t {
+  None, Nul, Con, Aux, Prn, Com1, Com2, Com3, Com4, Lpt1, Lpt2, Lpt3, Clock
+};
+// The device a file name names (DosDevice::None for an ordinary name).
+DosDevice DeviceOfName(std::string_view name);
+
 // One directory entry as DOS sees it.
 struct Entry {
   std::string dosName;   // canonical name, "." or ".."
@@ -63,6 +72,8 @@ struct Resolved {
   bool exists = false;
   bool isDir = false;
   bool isRoot = false;
+  DosDevice device = DosDevice::None;  // the name is a device: host, entry and parentHost name
+                                       // no host file (the directories before it exist)
 };
 
 // What the path parser knows of the drives: the current drive, and the current directory
@@ -81,6 +92,7 @@ struct ParsedPath {
                                   // in upper case ("" for the root)
   std::string pattern;            // PathKind::Pattern: the 11-character pattern
   bool isRoot = false;            // PathKind::Dir: the path names the drive's root
+  DosDevice device = DosDevice::None;  // the last component names a device (not for patterns)
 };
 
 // Parses a DOS path: the drive (the current one when none is given; it must be mapped), the

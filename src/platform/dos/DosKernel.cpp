@@ -4,6 +4,7 @@
 // block, and the default handlers of Ctrl+C (23h) and critical errors (24h).
 #include "platform/dos/DosKernel.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,7 +101,7 @@ void PackedTime(time_t t, uint16_t& time, uint16_t& date) {
   date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
-enum class HandleKind { Console, Aux, Printer, File };
+enum class HandleKind { Console, Aux, Printer, Null, File };
 
 // The host kernel copies between a file and memory with a string move, which runs several
 // times slower when the memory lies a few bytes past the file position modulo 4 KB (a read)
@@ -208,6 +209,7 @@ class DosKernel : public Device {
   void GetCurrentDir(Registers& r);
   void Create(Registers& r, bool exclusive);
   void Open(Registers& r);
+  void OpenDevice(Registers& r, dosfs::DosDevice device);
   void Close(Registers& r);
   void Read(Registers& r);
   void Write(Registers& r);
@@ -435,12 +437,33 @@ void DosKernel::MakeDir(Registers& r) {
   Ok(r);
 }
 
+static bool EmptyHostDir(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool empty = true;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    if (n != "." && n != "..") {
+      empty = false;
+      break;
+    }
+  }
+  closedir(d);
+  return empty;
+}
+
 void DosKernel::RemoveDir(Registers& r) {
   const dosfs::Resolved p = ResolveAt(FarPtr(r.ds, r.dx), dosfs::PathKind::Dir);
   if (p.error) return Fail(r, p.error);
   if (!p.exists || !p.isDir) return Fail(r, ePathNotFound);
   if (p.isRoot) return Fail(r, eAccessDenied);
   if (drives_.IsCurrentDir(p)) return Fail(r, eCurrentDirectory);
+  if (p.entry != p.host) {
+    // A link to a directory: the name goes, as DOS would remove a directory (only while it
+    // is empty); the directory it leads to stays.
+    if (!EmptyHostDir(p.host) || ::unlink(p.entry.c_str()) != 0) return Fail(r, eAccessDenied);
+    return Ok(r);
+  }
   if (::rmdir(p.host.c_str()) != 0) return Fail(r, eAccessDenied);  // not empty
   Ok(r);
 }
@@ -481,6 +504,7 @@ void DosKernel::SetSize(const Handle& f, uint64_t size) {
 void DosKernel::Create(Registers& r, bool exclusive) {
   const dosfs::Resolved p = ResolveAt(FarPtr(r.ds, r.dx), dosfs::PathKind::File);
   if (p.error) return Fail(r, p.error);
+  if (p.device != dosfs::DosDevice::None) return OpenDevice(r, p.device);  // never a host file
   if (r.cx & (aVolume | aDirectory)) return Fail(r, eAccessDenied);
   if (p.exists) {
     if (exclusive) return Fail(r, eFileExists);
@@ -524,6 +548,7 @@ void DosKernel::Open(Registers& r) {
   if (access > 2) return Fail(r, eInvalidAccess);
   const dosfs::Resolved p = ResolveAt(FarPtr(r.ds, r.dx), dosfs::PathKind::File);
   if (p.error) return Fail(r, p.error);
+  if (p.device != dosfs::DosDevice::None) return OpenDevice(r, p.device);
   if (!p.exists) return Fail(r, eFileNotFound);
   if (p.isDir) return Fail(r, eAccessDenied);
   struct stat st {};
@@ -543,6 +568,23 @@ void DosKernel::Open(Registers& r) {
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handles_[h] = FileHandle(fd, access, p, st);
+  SetJft(h, uint8_t(h));
+  r.ax = uint16_t(h);
+  Ok(r);
+}
+
+// A device named as a file: NUL takes every write and reads as at the end of a file, CON is
+// the console; no serial port, printer or clock is attached, so the others are refused.
+void DosKernel::OpenDevice(Registers& r, dosfs::DosDevice device) {
+  HandleKind kind;
+  if (device == dosfs::DosDevice::Nul) kind = HandleKind::Null;
+  else if (device == dosfs::DosDevice::Con) kind = HandleKind::Console;
+  else return Fail(r, eAccessDenied);
+  const int h = FreeHandle();
+  if (h < 0) return Fail(r, eTooManyOpenFiles);
+  Handle d;
+  d.kind = kind;
+  handles_[h] = d;
   SetJft(h, uint8_t(h));
   r.ax = uint16_t(h);
   Ok(r);
@@ -747,6 +789,9 @@ void DosKernel::Ioctl(Registers& r) {
           break;
         case HandleKind::Printer:
           r.dx = 0xA8C0;
+          break;
+        case HandleKind::Null:
+          r.dx = 0x8084;  // device: the null device
           break;
         case HandleKind::File:
           r.dx = uint16_t(f->drive | (f->written ? 0 : 0x40));
