@@ -39,6 +39,50 @@ bool Unlink(DSKFile f) {
   return true;
 }
 
+// Serves a read of count bytes at the file position from the sector buffer, loading the
+// sector first when it holds another; false when the read is not one for the buffer (too
+// large, across a sector's end, past the file's end), the position then unchanged.
+bool ReadFromSector(DSKFile f, FarPtr buf, int32_t count) {
+  if (!f->sector || count > DSKSectorBytes) return false;
+  const int32_t pos = FilePos(f->Handle);
+  if ((VMMStatus = IoStatus())) return true;
+  const int32_t at = pos & ~(DSKSectorBytes - 1);
+  if (pos + count > at + DSKSectorBytes) return false;
+  if (f->sectorAt != at) {
+    f->sectorAt = -1;
+    uint16_t got = 0;
+    Seek(f->Handle, at);
+    BlockRead(f->Handle, f->sector, uint16_t(DSKSectorBytes), &got);
+    if ((VMMStatus = IoStatus())) return true;
+    f->sectorAt = at;
+    f->sectorBytes = got;
+  }
+  const bool inFile = pos + count <= at + f->sectorBytes;
+  if (inFile) Mem().Write(buf.Linear(), f->sector + (pos - at), std::size_t(count));
+  Seek(f->Handle, inFile ? pos + count : pos);
+  if ((VMMStatus = IoStatus())) return true;
+  return inFile;
+}
+
+// Keeps the sector buffer as the file is after count bytes from buf were written at pos.
+void WriteThroughSector(DSKFile f, uint32_t buf, int32_t pos, int32_t count) {
+  if (f->sectorAt < 0) return;
+  const int32_t lo = std::max(pos, f->sectorAt);
+  const int32_t hi = int32_t(std::min<int64_t>(int64_t(pos) + count, f->sectorAt + DSKSectorBytes));
+  if (lo >= hi) return;
+  if (lo > f->sectorAt + f->sectorBytes) {
+    f->sectorAt = -1;  // a gap the file fills with zeros: simpler to load again
+    return;
+  }
+  Mem().Read(buf + uint32_t(lo - pos), f->sector + (lo - f->sectorAt), std::size_t(hi - lo));
+  f->sectorBytes = std::max(f->sectorBytes, hi - f->sectorAt);
+}
+
+void FreeRecord(DSKFile f) {
+  if (f->sector) FreeMem(f->sector, DSKSectorBytes);
+  FreeMem(f, sizeof(DSKFileRec));
+}
+
 }  // namespace
 
 DSKFile DSKOpen(int32_t minfree, int32_t maxsize) {
@@ -54,6 +98,8 @@ DSKFile DSKOpen(int32_t minfree, int32_t maxsize) {
   DSKFile f = new (mem) DSKFileRec{};
   f->maxsize = maxsize;
   f->fileattribute = DSKFileMode;
+  f->sector = static_cast<uint8_t*>(GetMem(DSKSectorBytes));
+  f->sectorAt = -1;
   f->nxtdskfile = DSKFileList;
   DSKFileList = f;
   // The file is always made new, never an existing one opened or emptied: a name taken
@@ -78,7 +124,7 @@ DSKFile DSKOpen(int32_t minfree, int32_t maxsize) {
       IOResult();
     }
     Unlink(f);
-    FreeMem(f, sizeof(DSKFileRec));
+    FreeRecord(f);
     return nullptr;
   }
   return f;
@@ -110,11 +156,17 @@ void DSKBlockWrite(DSKFile f, FarPtr buf, int32_t count) {
     return;
   }
   uint32_t at = buf.Linear();
+  int32_t written = pos;
   while (count > 0) {
     const int32_t piece = std::min(count, DSKPieceBytes);
     BlockWrite(f->Handle, HostPtr(at), uint16_t(piece));
-    if ((VMMStatus = IoStatus())) return;
+    if ((VMMStatus = IoStatus())) {
+      f->sectorAt = -1;  // how much of the piece went is not known
+      return;
+    }
+    WriteThroughSector(f, at, written, piece);
     at += uint32_t(piece);
+    written += piece;
     count -= piece;
   }
 }
@@ -127,9 +179,10 @@ void DSKBlockRead(DSKFile f, FarPtr buf, int32_t count) {
     VMMStatus = VMM_DSK + VMM_BADBUFFER;
     return;
   }
+  if (ReadFromSector(f, buf, count)) return;
   uint32_t at = buf.Linear();
   while (count > 0) {
-    const int32_t piece = std::min(count, DSKPieceBytes);
+    const int32_t piece = std::min(count, DSKReadPieceBytes);
     BlockRead(f->Handle, HostPtr(at), uint16_t(piece));
     if ((VMMStatus = IoStatus())) return;
     at += uint32_t(piece);
@@ -148,7 +201,7 @@ void DSKClose(DSKFile f) {
     Erase(f->Handle);
     erased = IoStatus();
   }
-  FreeMem(f, sizeof(DSKFileRec));
+  FreeRecord(f);
   VMMStatus = closed ? closed : erased;
 }
 

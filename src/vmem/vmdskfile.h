@@ -1,6 +1,10 @@
 // The disk storage file: the swap file of the virtual store, a temporary DOS file named by
-// virtname, created new (never an existing file), and deleted when it is closed. Reads and
-// writes go through DOS in pieces of at most DSKPieceBytes. Every operation sets VMMStatus
+// virtname, created new (never an existing file), and deleted when it is closed. Writes go
+// through DOS in pieces of at most DSKPieceBytes, reads in pieces of at most
+// DSKReadPieceBytes (as much as one DOS read moves, in whole sectors). A small read inside
+// one 512-byte sector is served from the file's sector buffer, which holds the sector a small
+// read went to last as the file has it (every write through the store keeps it so): the
+// virtual heap reads its block headers there again and again. Every operation sets VMMStatus
 // (8000 + the DOS error code on an I/O error). The unit's exit procedure, installed by the
 // first open, closes and deletes every swap file still open.
 //
@@ -18,6 +22,8 @@ namespace pane {
 
 constexpr uint16_t DskTemporary = 2;  // created new, deleted when closed
 constexpr int32_t DSKPieceBytes = 32768;
+constexpr int32_t DSKReadPieceBytes = 65024;  // 127 sectors of 512 bytes
+constexpr int32_t DSKSectorBytes = 512;
 
 struct DSKFileRec;
 using DSKFile = DSKFileRec*;
@@ -27,6 +33,9 @@ struct DSKFileRec {
   int32_t maxsize;
   PString<80> filename;
   uint16_t fileattribute;
+  uint8_t* sector;      // DSKSectorBytes of the standard heap; nil when none could be had
+  int32_t sectorAt;     // the file position of the sector it holds, -1 when it holds none
+  int32_t sectorBytes;  // how many of the sector's bytes the file has (fewer at its end)
 };
 
 // The mode new swap files get.

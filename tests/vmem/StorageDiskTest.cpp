@@ -1,7 +1,8 @@
 // The disk storage file and its name: the name format, the directory search ("TMP", its
 // parent, the drives with room), creation that never touches an existing file, writes in
-// pieces of 32768 bytes, maxsize, the status codes, and the swap file deleted on every way
-// out of the program.
+// pieces of 32768 bytes, small reads from the sector buffer and large ones in as few DOS
+// reads as DOS allows, maxsize, the status codes, and the swap file deleted on every way out
+// of the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -242,6 +243,64 @@ TEST_F(StorageDiskTest, AWriteGoesInPiecesOf32768) {
   EXPECT_EQ(std::memcmp(src, dst, n), 0);
   VDRVBlockRead(f, FarOf(dst), 1);  // at the end: nothing more to read
   EXPECT_EQ(VMMStatus, VMM_DSK + ioDiskRead);
+}
+
+TEST_F(StorageDiskTest, SmallReadsComeFromTheSectorAsTheFileHoldsIt) {
+  static std::vector<uint16_t> reads;
+  static FarPtr previous;
+  reads.clear();
+  VDRVFile f = VDRVOpen(dsktype, 1000, kBig);
+  ASSERT_NE(f, nullptr);
+  previous = GetIntVec(0x21);
+  SetIntVec(0x21, InstallRoutine(CodeArea::Program, [](Registers& r) {
+              if (r.ah() == 0x3F) reads.push_back(r.cx);
+              CallInterrupt(previous, r);
+            }));
+  const uint32_t n = 100'000;
+  uint8_t* file = static_cast<uint8_t*>(GetMem(n));  // what the file should hold
+  for (uint32_t i = 0; i < n; ++i) file[i] = uint8_t(i * 29 + (i >> 9));
+  uint8_t* in = static_cast<uint8_t*>(GetMem(n));
+  auto write = [&](int32_t at, int32_t count, uint8_t seed) {
+    for (int32_t i = 0; i < count; ++i) file[at + i] = uint8_t(seed + i);
+    VDRVSeek(f, at);
+    VDRVBlockWrite(f, FarOf(file + at), count);
+    ASSERT_EQ(VMMStatus, 0);
+  };
+  // The bytes at at, read with or without a seek before, against what the file should hold.
+  auto holds = [&](int32_t at, int32_t count, bool seek = true) {
+    if (seek) VDRVSeek(f, at);
+    std::memset(in, 0xEE, std::size_t(count));
+    VDRVBlockRead(f, FarOf(in), count);
+    return VMMStatus == 0 && std::memcmp(in, file + at, std::size_t(count)) == 0;
+  };
+  write(0, 150, 1);
+  EXPECT_TRUE(holds(0, 12));
+  EXPECT_TRUE(holds(12, 12));
+  EXPECT_TRUE(holds(24, 12, false));  // on from where the last read ended
+  EXPECT_EQ(reads, std::vector<uint16_t>{512});  // one sector read for all three
+  write(6, 12, 40);                              // into the sector
+  write(140, 60, 80);                            // over its valid end
+  EXPECT_TRUE(holds(0, 200));
+  EXPECT_TRUE(holds(190, 10));
+  EXPECT_EQ(reads.size(), 1u);
+  write(300, 10, 120);  // past a gap the file fills with zeros
+  std::memset(file + 200, 0, 100);
+  EXPECT_TRUE(holds(290, 20));
+  EXPECT_EQ(reads.size(), 2u);
+  write(480, 64, 150);
+  std::memset(file + 310, 0, 170);
+  EXPECT_TRUE(holds(500, 24));  // across the sector's end: read from the file
+  EXPECT_EQ(reads.size(), 3u);
+  VDRVSeek(f, 544);
+  VDRVBlockRead(f, FarOf(in), 1);  // past the file's end
+  EXPECT_EQ(VMMStatus, VMM_DSK + ioDiskRead);
+
+  // A large read goes in as few DOS reads as DOS allows, and sees every write.
+  write(0, int32_t(n), 7);
+  reads.clear();
+  EXPECT_TRUE(holds(0, int32_t(n)));
+  EXPECT_EQ(reads, (std::vector<uint16_t>{65024, 100000 - 65024}));
+  EXPECT_TRUE(holds(20, 12));
 }
 
 TEST_F(StorageDiskTest, MaxsizeBoundsSeeksAndWrites) {
