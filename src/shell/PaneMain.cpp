@@ -3,9 +3,15 @@
 #include "shell/PaneMain.h"
 
 #include "diag/Errorlog.h"
+#include "events/ClickAreas.h"
+#include "events/EventTargets.h"
 #include "events/PaneIntr.h"
 #include "events/PaneMouse.h"
+#include "events/PendingEvents.h"
 #include "frames/IPStacks.h"
+#include "graphics/GRCGABW.h"
+#include "graphics/GREVGA16.h"
+#include "graphics/GRHERCBW.h"
 #include "graphics/PGraph.h"
 #include "graphics/videochk.h"
 #include "menus/PaneMenu.h"
@@ -72,6 +78,24 @@ void PaneInit(std::string_view modename, int32_t) {
   SetMouseMinMax(0, 0, GetMaxX(), GetMaxY());
   HeapError = PaneHeapError;
   SetVirtualErrorProc(PaneVirtualError);
+  CtrlBreakProc = NilUnitProc;
+  // Esc a captured key whose only effect is the event manager's pass over the pending events.
+  DefineGlobalKeyClickArea(nullptr, nullptr, 1, false, NilUnitProc);
+}
+
+void EasyPane() {
+  RegisterPGIDriver(GREVGA16Driver());
+  RegisterPGIDriver(GRCGABWDriver());
+  RegisterPGIDriver(GRHERCBWDriver());
+  const String modename = VideoAutoDetect();
+  PaneInit(modename.view(), 12288);
+  if (EnableControlBreak) SetCtrlBreakFS(Quit);
+  if (GetMaxColor() < 2) {
+    PG = HERC_PG;
+    AdjustMenuConstants();  // the menus' two-colour set, once
+  }
+  ClearPaneScreen();
+  SetEasyFont(StandardFont);
 }
 
 uint16_t Quit(ImageStkPtr, MsClickPtr) { AbortExit("BYE..."); }
@@ -115,6 +139,9 @@ void StartPaneUnits() {
   PaneMouseInit();
   IPStacksInit();
   PaneUnitFramesInit();
+  ClickAreasInit();
+  PendingEventsInit();
+  EventTargetsInit();
   PGraphInit();
   PaneMenuInit();
   PaneMainInit();

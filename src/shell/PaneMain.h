@@ -115,6 +115,10 @@ extern bool EnableControlBreak;  // EasyPane makes Quit the control-break proced
 extern fontptr StandardFont;     // the toolkit's text font: FONT14 after PaneInit [nil]
 extern Callproc ExternalEvent;   // called before every event pass; NilUnitProc: none
 
+// Brings the toolkit up in the mode the adapter is best served by: the carried display
+// drivers registered, the mode detected, PaneInit, Quit as the control-break procedure while
+// EnableControlBreak, the two-colour settings on two-colour modes, the screen background.
+void EasyPane();
 // Brings the toolkit up in the named mode: the mode selected and entered (a failure aborts
 // with the graphics error text and its code), the standard font, the interrupt hooks, the
 // mouse range, the memory error handlers, no control-break procedure, Esc a captured key.
