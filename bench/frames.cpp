@@ -13,10 +13,10 @@
 #include "events/PaneMouse.h"
 #include "frames/IPStacks.h"
 #include "graphics/FastGrph.h"
-#include "graphics/GREVGA16.h"
 #include "graphics/PGraph.h"
 #include "platform/core/Machine.h"
 #include "platform/core/Runtime.h"
+#include "shell/PaneMain.h"
 #include "vmem/VirtMem.h"
 #include "vmem/vmVHeap.h"
 #include "vmem/vmdrive.h"
@@ -132,18 +132,8 @@ int main(int argc, char** argv) {
   config.echoConsole = false;
   Machine machine(config);
   return machine.Run([] {
-    ErrorlogInit();
-    vmdriveInit();
-    VHeapInit();
-    VirtInit();
-    VirtMemInit();
-    PaneIntrInit();
-    PaneMouseInit();
-    IPStacksInit();
-    FastGrphInit();
-    PGraphInit();
-    RegisterPGIDriver(GREVGA16Driver());
-    if (SetGraphicMode("VGA640x480x16", "") != grOk || InitVideoMode() != grOk) Halt(1);
+    StartPaneUnits();
+    EasyPane();  // the machine's VGA: 640x480x16
     GraphDefaults();
     // Room for every image of the scenes, so that nothing pages out while timed.
     VirtualHeapSize = 262144;

@@ -8,10 +8,10 @@
 
 #include "MemcpyRatio.h"
 #include "graphics/FastGrph.h"
-#include "graphics/GREVGA16.h"
 #include "graphics/PGraph.h"
 #include "platform/core/Machine.h"
 #include "platform/core/Runtime.h"
+#include "shell/PaneMain.h"
 
 namespace {
 
@@ -96,10 +96,8 @@ int main(int argc, char** argv) {
   config.echoConsole = false;
   Machine machine(config);
   return machine.Run([] {
-    FastGrphInit();
-    PGraphInit();
-    RegisterPGIDriver(GREVGA16Driver());
-    if (SetGraphicMode("VGA640x480x16", "") != grOk || InitVideoMode() != grOk) Halt(1);
+    StartPaneUnits();
+    EasyPane();  // the machine's VGA: 640x480x16
     GraphDefaults();
     g_image = static_cast<uint8_t*>(GetMem(kBlock));
     bench::RunWithMemcpyRatio("memcpy_");

@@ -13,10 +13,10 @@
 #include "app/pgcfont.h"
 #include "app/pgcwords.h"
 #include "graphics/FastGrph.h"
-#include "graphics/GREVGA16.h"
 #include "graphics/PGraph.h"
 #include "platform/core/Machine.h"
 #include "platform/core/Runtime.h"
+#include "shell/PaneMain.h"
 #include "text/PaneFont.h"
 #include "text/PaneText.h"
 
@@ -109,14 +109,10 @@ int main(int argc, char** argv) {
   config.echoConsole = false;
   Machine machine(config);
   return machine.Run([] {
-    FastGrphInit();
-    PGraphInit();
-    PaneFontInit();
-    PaneTextInit();
+    StartPaneUnits();
     pgcwordsInit();
     pgcfontInit();
-    RegisterPGIDriver(GREVGA16Driver());
-    if (SetGraphicMode("VGA640x480x16", "") != grOk || InitVideoMode() != grOk) Halt(1);
+    EasyPane();  // the machine's VGA: 640x480x16
     GraphDefaults();
     bench::RunWithMemcpyRatio("memcpy_");
     benchmark::Shutdown();

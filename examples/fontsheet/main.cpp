@@ -13,15 +13,14 @@
 #include "app/BibleTypes.h"
 #include "app/pgcfont.h"
 #include "app/pgcwords.h"
+#include "diag/Errorlog.h"
+#include "events/PaneIntr.h"
 #include "graphics/FastGrph.h"
-#include "graphics/GRCGABW.h"
-#include "graphics/GREVGA16.h"
-#include "graphics/GRHERCBW.h"
 #include "graphics/PGraph.h"
-#include "graphics/videochk.h"
 #include "host/HostMain.h"
 #include "platform/core/Cpu.h"
 #include "platform/core/Runtime.h"
+#include "shell/PaneMain.h"
 #include "text/PaneFont.h"
 #include "text/PaneText.h"
 
@@ -163,9 +162,12 @@ void ShowPage(const std::vector<Section>& pages, std::size_t n, const std::strin
             "   Space: next page   PgUp: back   Esc: quit");
 }
 
-// The next key's scan code (waits for it).
+// The next key's scan code (waits for it): Esc, a captured key, from the toolkit's ring, the
+// others from the BIOS.
 uint8_t ReadKey() {
   for (;;) {
+    while (PaneKeyPressed())
+      if ((PaneReadkey() & 0xFF) == 0x01) return 0x01;
     Registers r;
     r.ax = 0x0100;
     Intr(0x16, r);
@@ -179,24 +181,12 @@ uint8_t ReadKey() {
 }
 
 void FontSheet() {
-  FastGrphInit();
-  VideochkInit();
-  PGraphInit();
-  PaneFontInit();
-  PaneTextInit();
+  StartPaneUnits();
   pgcwordsInit();
   pgcfontInit();
-  RegisterPGIDriver(GREVGA16Driver());
-  RegisterPGIDriver(GRCGABWDriver());
-  RegisterPGIDriver(GRHERCBWDriver());
-  const String mode = VideoAutoDetect();
-  int16_t code = SetGraphicMode(mode.view(), "");
-  if (code == grOk) code = InitVideoMode();
-  if (code != grOk) {
-    WriteLn(GraphErrorMsg(code).view());
-    Halt(1);
-  }
-  GraphDefaults();
+  EasyPane();
+  GraphDefaults();  // the sheets are drawn with the graphics defaults
+  const String mode = ActivePaneMode.ModeName();
 
   std::vector<Section> sections(6);
   GlyphRows(sections[0], FONT07CP, "FONT07CP");
@@ -216,8 +206,7 @@ void FontSheet() {
       page = (page + 1) % pages.size();                                // Space, Enter, PgDn
     if (key == 0x49) page = (page + pages.size() - 1) % pages.size();  // PgUp
   }
-  CloseGraph();
-  WriteLn("font sheets done");
+  AbortExit("font sheets done");
 }
 
 }  // namespace

@@ -9,18 +9,15 @@
 #include <cstdio>
 #include <string>
 
+#include "diag/Errorlog.h"
 #include "events/PaneIntr.h"
 #include "events/PaneMouse.h"
 #include "graphics/FastGrph.h"
-#include "graphics/GRCGABW.h"
-#include "graphics/GREVGA16.h"
-#include "graphics/GRHERCBW.h"
 #include "graphics/PGraph.h"
-#include "graphics/videochk.h"
 #include "host/HostMain.h"
 #include "platform/core/Cpu.h"
 #include "platform/core/Runtime.h"
-#include "text/PaneFont.h"
+#include "shell/PaneMain.h"
 
 namespace {
 
@@ -67,24 +64,18 @@ std::string Format(const char* fmt, unsigned a, unsigned b = 0) {
   return buf;
 }
 
-bool StartGraphics() {
-  FastGrphInit();
-  PaneFontInit();
-  VideochkInit();
-  RegisterPGIDriver(GREVGA16Driver());
-  RegisterPGIDriver(GRCGABWDriver());
-  RegisterPGIDriver(GRHERCBWDriver());
-  const String mode = VideoAutoDetect();
-  if (SetGraphicMode(mode.view(), "") != grOk || InitVideoMode() != grOk) {
-    WriteLn("mousecard: no graphics mode for this adapter");
-    return false;
-  }
+// The toolkit started with Ctrl+Break left to the break hook (it beeps), then the graphics
+// defaults the card draws with (the 8x8 font of a fresh mode).
+void StartToolkit() {
+  StartPaneUnits();
+  EnableControlBreak = false;
+  EasyPane();
+  GraphDefaults();
   if (ActivePaneMode.MaxColor() < 15) {
     g_fg = 1;
     g_bg = 0;
     g_down = 1;
   }
-  return true;
 }
 
 // The keys whose codes the card shows: every key but the shifts, the locks and Pause/Break,
@@ -107,11 +98,8 @@ void CaptureKeys() {
 }
 
 void MouseCard() {
-  if (!StartGraphics()) Halt(1);
-  PaneMouseInit();
-  Init_PaneIntr();
+  StartToolkit();
   const uint16_t maxx = ActivePaneMode.Maxx(), maxy = ActivePaneMode.Maxy();
-  SetMouseMinMax(0, 0, int16_t(maxx), int16_t(maxy));
   CaptureKeys();
 
   FastBar(0, 0, maxx, maxy, g_bg);
@@ -163,8 +151,7 @@ void MouseCard() {
     WaitForInterrupt();
   }
   HideMouse();
-  RestoreCrtMode();
-  WriteLn("BYE...");
+  AbortExit("BYE...");
 }
 
 }  // namespace

@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "diag/Errorlog.h"
+#include "events/PaneIntr.h"
+#include "events/PaneMouse.h"
 #include "graphics/FastGrph.h"
-#include "graphics/GRCGABW.h"
-#include "graphics/GREVGA16.h"
-#include "graphics/GRHERCBW.h"
 #include "graphics/PGraph.h"
-#include "graphics/videochk.h"
 #include "host/HostMain.h"
 #include "platform/core/Cpu.h"
 #include "platform/core/Runtime.h"
-#include "text/PaneFont.h"
+#include "shell/PaneMain.h"
 #include "text/PaneText.h"
 
 namespace {
@@ -200,65 +199,20 @@ void Draw(const std::string& modeName) {
 }
 
 void TestCard() {
-  FastGrphInit();
-  VideochkInit();
-  PGraphInit();
-  PaneFontInit();
-  PaneTextInit();
-  RegisterPGIDriver(GREVGA16Driver());
-  RegisterPGIDriver(GRCGABWDriver());
-  RegisterPGIDriver(GRHERCBWDriver());
-  const String mode = VideoAutoDetect();
-  int16_t code = SetGraphicMode(mode.view(), "");
-  if (code == grOk) code = InitVideoMode();
-  if (code != grOk) {
-    WriteLn(GraphErrorMsg(code).view());
-    Halt(1);
-  }
+  StartPaneUnits();
+  EasyPane();
+  // The card draws on a black screen with the graphics defaults (the mode's own font).
   GraphDefaults();
-  Draw(mode.str());
+  FastBar(0, 0, uint16_t(GetMaxX()), uint16_t(GetMaxY()), 0);
+  Draw(ActivePaneMode.ModeName().str());
 
-  // The live cursor follows the mouse through the mouse driver.
-  Registers r;
-  r.ax = 0x0000;
-  Intr(0x33, r);
-  const bool mouse = r.ax != 0;
-  if (mouse) {
-    r = Registers();
-    r.ax = 7;
-    r.dx = uint16_t(GetMaxX());
-    Intr(0x33, r);
-    r = Registers();
-    r.ax = 8;
-    r.dx = uint16_t(GetMaxY());
-    Intr(0x33, r);
-  }
-  int16_t mx = int16_t(GetMaxX() / 2), my = int16_t(GetMaxY() * 3 / 4);
-  MCursorOn(mx, my);
+  // The toolkit's cursor follows the mouse; Esc, a captured key, ends the card.
+  ShowMouse();
   for (;;) {
-    r = Registers();
-    r.ax = 0x0100;
-    Intr(0x16, r);
-    if (!r.zero()) {
-      r = Registers();
-      Intr(0x16, r);
-      if (r.ah() == 0x01) break;
-    }
-    if (mouse) {
-      r = Registers();
-      r.ax = 3;
-      Intr(0x33, r);
-      if (int16_t(r.cx) != mx || int16_t(r.dx) != my) {
-        mx = int16_t(r.cx);
-        my = int16_t(r.dx);
-        MSetPos(mx, my);
-      }
-    }
+    while (PaneKeyPressed())
+      if ((PaneReadkey() & 0xFF) == 0x01) AbortExit("test card done");
     WaitForInterrupt();
   }
-  MCursorOff();
-  CloseGraph();
-  WriteLn("test card done");
 }
 
 }  // namespace

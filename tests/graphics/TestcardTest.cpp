@@ -50,8 +50,10 @@ TEST_F(TestcardTest, RunsOnEachAdapterWithTheCursorOnTheMouse) {
 
 TEST_F(TestcardTest, AnAdapterWithoutACarriedModeEndsWithTheDriverFileText) {
   std::string out;
-  EXPECT_EQ(Run("idle\nkey Esc\n", "--adapter=mda", &out), 1);
-  EXPECT_NE(out.find("Device driver file not found (-3)"), std::string::npos) << out;
+  EXPECT_EQ(Run("idle\nkey Esc\n", "--adapter=mda", &out), 253);  // the code -3, low byte
+  EXPECT_NE(out.find("Program aborted. Device driver file not found (-3)"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Return Error code [FFFD--3]"), std::string::npos) << out;
 }
 
 }  // namespace
