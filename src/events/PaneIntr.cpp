@@ -119,9 +119,12 @@ constexpr uint8_t kCtrlCVector = 0x23;
 
 FarPtr oldKeyboard, oldTimer, oldBreak, oldCtrlC;
 
-// The interrupt entries live in the program's code; they are placed once per machine.
+// The interrupt entries live in the program's code; they are placed once per machine, in
+// the machine with serial entriesIn.
 FarPtr keyboardEntry, timerEntry, breakEntry;
-const void* entriesMachine = nullptr;
+uint32_t entriesIn = 0;
+// The machine in which the unit last started; 0 before the first start-up.
+uint32_t startedIn = 0;
 
 ExitProcedure savedExitProc = nullptr;
 bool exitChained = false;
@@ -184,12 +187,11 @@ void BreakEntry(Registers& r) {
 }
 
 void PlaceEntries() {
-  const void* machine = &Mem();
-  if (entriesMachine == machine) return;
+  if (entriesIn == MachineSerial()) return;
   keyboardEntry = InstallRoutine(CodeArea::Program, KeyboardEntry);
   timerEntry = InstallRoutine(CodeArea::Program, TimerEntry);
   breakEntry = InstallRoutine(CodeArea::Program, BreakEntry);
-  entriesMachine = machine;
+  entriesIn = MachineSerial();
 }
 
 uint16_t* NextSlot(uint16_t* p) {
@@ -212,13 +214,35 @@ void LockKeyCodeChain() {
   KeyCodeChainBusy = true;
 }
 
-void PaneIntrExit() {
+void SwapPaneIntrOff() {
   swapctrlbreakout();
   swapkeyboardout();
   SwapTimerOut();
   if (PaneMouseSide.swapmouseout) PaneMouseSide.swapmouseout();
+}
+
+void PaneIntrExit() {
+  SwapPaneIntrOff();
   exitChained = false;
   ExitProc = savedExitProc;
+}
+
+// A start-up again in the machine where the unit started before: the hooks come out, the
+// exit procedure is unchained when it is the latest (one chained further down stays, and
+// is not chained twice), and the key buffer and capture keys go back to the heap, so that
+// nothing of this machine points at the state about to be reset.
+void TakeOutOfThisMachine() {
+  SwapPaneIntrOff();
+  if (exitChained && ExitProc == PaneIntrExit) {
+    ExitProc = savedExitProc;
+    exitChained = false;
+  }
+  while (KeyCodeChain) {
+    const KeyRecPtr next = KeyCodeChain->NextKeyFlag;
+    CFreeMem(KeyCodeChain);
+    KeyCodeChain = next;
+  }
+  if (keybrdswapinit) FreeMem(PaneKeyBuffer, kPaneKeySlots * sizeof(uint16_t));
 }
 
 }  // namespace
@@ -443,6 +467,12 @@ void Init_PaneIntr() {
 }
 
 void PaneIntrInit() {
+  bool keepExit = false;
+  if (startedIn == MachineSerial()) {
+    TakeOutOfThisMachine();
+    keepExit = exitChained;  // still chained further down: it must not be chained twice
+  }
+  startedIn = MachineSerial();
   KeyCodeChain = nullptr;
   KeyCodeChainBusy = false;
   std::fill(std::begin(ScancodeTable), std::end(ScancodeTable), false);
@@ -465,11 +495,12 @@ void PaneIntrInit() {
   KBMouseBusy = false;
   LeftButtonTimeRem = RightButtonTimeRem = MiddleButtonTimeRem = 0;
   oldKeyboard = oldTimer = oldBreak = oldCtrlC = NilPtr;
-  keyboardEntry = timerEntry = breakEntry = NilPtr;
-  entriesMachine = nullptr;
-  savedExitProc = nullptr;
-  exitChained = false;
+  if (!keepExit) {
+    savedExitProc = nullptr;
+    exitChained = false;
+  }
   savedTxtCursorFlag = false;
+  PaneMouseSide = {};
 }
 
 // ---- Text cursor ------------------------------------------------------------------------------

@@ -130,7 +130,11 @@ void SwapPaneIntrOn();
 // Start-up: SwapPaneIntrOn, the exit procedure chained (once), the standard cursor.
 void Init_PaneIntr();
 // The unit's start-up: every global back to its initial value, as a freshly loaded program
-// has them (a machine made after another one in the same process starts clean).
+// has them (a machine made after another one in the same process starts clean), and the
+// mouse side's routines emptied: PaneMouseInit, which fills them, runs after it. Run again
+// in the same machine, it first takes the hooks out, unchains the exit procedure when it
+// is the latest, and gives the key buffer and the capture keys back to the heap. The
+// interrupt entries are placed once per machine.
 void PaneIntrInit();
 
 // Pause and resume the text-cursor flag; the freeze also waits for a running timer walk.

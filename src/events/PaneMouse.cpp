@@ -1,5 +1,7 @@
 #include "events/PaneMouse.h"
 
+#include <iterator>
+
 #include "graphics/FastGrph.h"
 #include "platform/bios/Bios.h"
 #include "platform/core/Cpu.h"
@@ -85,8 +87,42 @@ constexpr MaskType kMaskFOURCURS = {{
      0x0380, 0x0100, 0x0000, 0x0000},
 }};
 
-// The handler's address in the program's code, made at start-up.
+// The handler's address in the program's code and the shapes' places in its data: made
+// once per machine, in the machine with serial g_placedIn.
 FarPtr g_handler;
+uint32_t g_placedIn = 0;
+void MouseEventProc(Registers& r);
+
+struct Shape {
+  MaskPtr* global;
+  const MaskType* bits;
+};
+const Shape kShapes[] = {
+    {&PointingHand, &kPointingHand}, {&HourGlass, &kHourGlass}, {&Standard, &kStandard},
+    {&DiagCross, &kDiagCross},       {&CheckMark, &kCheckMark}, {&MaskCURSOR, &kMaskCURSOR},
+    {&MaskFOURCURS, &kMaskFOURCURS},
+};
+MaskPtr g_shapeAt[std::size(kShapes)];
+
+void WriteMask(MaskPtr at, const MaskType& m) {
+  const uint32_t base = at.Linear();
+  for (int part = 0; part < 2; ++part)
+    for (int row = 0; row < 16; ++row) Mem().WriteW(base + 32 * part + 2 * row, m[part][row]);
+}
+
+// The shapes and the handler in this machine; every start-up writes the shapes' initial
+// words again and points the shape globals at them.
+void PlaceShapesAndHandler() {
+  if (g_placedIn != MachineSerial()) {
+    for (MaskPtr& at : g_shapeAt) at = AllocStatic(64, 2);
+    g_handler = InstallRoutine(CodeArea::Program, MouseEventProc);
+    g_placedIn = MachineSerial();
+  }
+  for (std::size_t i = 0; i < std::size(kShapes); ++i) {
+    WriteMask(g_shapeAt[i], *kShapes[i].bits);
+    *kShapes[i].global = g_shapeAt[i];
+  }
+}
 
 // Where the cursor was last drawn: the position and the hot spot in force then. The hot spot
 // may change without a redraw (SetMouseHotSpot); a freeze must still keep the cursor off
@@ -111,14 +147,6 @@ void CursorOnAt(int16_t x, int16_t y) {
 void CursorMoveTo(int16_t x, int16_t y) {
   NoteDrawnAt(x, y);
   MSetPos(x, y);
-}
-
-MaskPtr PlaceMask(const MaskType& m) {
-  const MaskPtr at = AllocStatic(64, 2);
-  const uint32_t base = at.Linear();
-  for (int part = 0; part < 2; ++part)
-    for (int row = 0; row < 16; ++row) Mem().WriteW(base + 32 * part + 2 * row, m[part][row]);
-  return at;
 }
 
 // The state of one button, as the handler keeps it.
@@ -215,6 +243,11 @@ void StandardMask() {
 }  // namespace
 
 void PaneMouseInit() {
+  // Started before in this machine: the cursor and the handler it put in come out first.
+  if (g_placedIn == MachineSerial()) {
+    if (MouseShow) MCursorOff();
+    swapmouseout();
+  }
   checkmouseinstalled = true;
   showmousecursor = true;
   mouseswapflag = false;
@@ -236,15 +269,7 @@ void PaneMouseInit() {
   FreezeCount = 0;
   g_drawn = DrawnCursor{};
 
-  PointingHand = PlaceMask(kPointingHand);
-  HourGlass = PlaceMask(kHourGlass);
-  Standard = PlaceMask(kStandard);
-  DiagCross = PlaceMask(kDiagCross);
-  CheckMark = PlaceMask(kCheckMark);
-  MaskCURSOR = PlaceMask(kMaskCURSOR);
-  MaskFOURCURS = PlaceMask(kMaskFOURCURS);
-
-  g_handler = InstallRoutine(CodeArea::Program, MouseEventProc);
+  PlaceShapesAndHandler();
   PaneMouseSide.swapmousein = swapmousein;
   PaneMouseSide.swapmouseout = swapmouseout;
   PaneMouseSide.restoreposition = RestorePosition;

@@ -408,6 +408,38 @@ TEST_F(MouseTest, FreezeBoxStaysOnTheDrawnCursorAfterAHotSpotChange) {
   UnFreezeMouse(true);
 }
 
+// A second start-up in the same machine takes the cursor off and the handler out of the
+// driver, writes the shapes back as they started, in the places of the first start-up, and
+// the mouse comes back as at the first.
+TEST_F(MouseTest, StartingUpTwiceInOneMachineKeepsThePlacesAndRestoresTheShapes) {
+  Start();
+  ShowMouse();
+  MoveTo(100, 100);
+  const FarPtr handler = TheMouseDriver()->handler();
+  const MaskPtr standard = Standard, hand = PointingHand;
+  PokeW(Standard.seg, uint16_t(Standard.ofs + 34), 0x1234);  // a program changed a shape
+  Standard = HourGlass;                                       // and a shape variable
+  DoubleClickSpeed = 2;
+
+  PaneMouseInit();
+  EXPECT_TRUE(BackgroundAt(100, 100));
+  EXPECT_TRUE(TheMouseDriver()->handler().IsNil());
+  EXPECT_FALSE(MouseShow || mouseswapflag || Mouse_Installed);
+  EXPECT_EQ(Standard, standard);
+  EXPECT_EQ(PointingHand, hand);
+  EXPECT_EQ(PeekW(Standard.seg, uint16_t(Standard.ofs + 34)), 0x4000);
+  EXPECT_EQ(DoubleClickSpeed, 6);
+  EXPECT_EQ(Mouse_Xcoord, 319);
+
+  PaneIntrInit();
+  PaneMouseInit();
+  Start();
+  EXPECT_EQ(TheMouseDriver()->handler(), handler);
+  ShowMouse();
+  MoveTo(200, 150);
+  EXPECT_TRUE(ArrowAt(200, 150));
+}
+
 TEST_F(MouseTest, RangeGoesToTheDriverButThePositionIsNotClippedByTheToolkit) {
   Start();
   SetMousePosition(600, 400);

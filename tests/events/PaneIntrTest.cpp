@@ -410,6 +410,55 @@ TEST_F(PaneIntrTest, SwappingInTwiceInstallsOnceAndTheExitRestoresEveryVector) {
                                                   "position", "mask", "out", "earlier exit"}));
 }
 
+ExitProcedure g_earlierExit, g_beforeLater;
+bool g_earlierExitRan = false;
+void LaterExit() {
+  ExitProc = g_beforeLater;
+}
+
+// A second start-up in the same machine takes out what the first put in (hooks, exit
+// procedure, heap blocks) and starts as the first did, with the same entries.
+TEST_F(PaneIntrTest, StartingUpTwiceInOneMachineStartsCleanWithTheSameEntries) {
+  const std::vector<FarPtr> original = HookVectors();
+  g_earlierExitRan = false;
+  const int status = Run([&] {
+    g_earlierExit = [] { g_earlierExitRan = true; };
+    ExitProc = g_earlierExit;
+    const uint32_t freeBefore = MemAvail();
+    Init_PaneIntr();
+    AddCaptureKey(0x1C, false, NilKeyCallProc);
+    AddCaptureKey(0x01, false, NilKeyCallProc);
+    Chord("Enter");
+    const std::vector<FarPtr> hooked = HookVectors();
+    ControlBreakFlag = true;
+
+    PaneIntrInit();
+    EXPECT_EQ(HookVectors(), original);
+    EXPECT_EQ(ExitProc, g_earlierExit);
+    EXPECT_EQ(MemAvail(), freeBefore);
+    EXPECT_FALSE(keybrdswapinit || keybrdswapflag || timerswapflag || ctrlbrkswapflag);
+    EXPECT_EQ(KeyCodeChain, nullptr);
+    EXPECT_FALSE(ControlBreakFlag);
+    EXPECT_FALSE(PaneKeyPressed());
+
+    Init_PaneIntr();
+    EXPECT_EQ(HookVectors(), hooked);  // the entries placed the first time
+    AddCaptureKey(0x1C, false, NilKeyCallProc);
+    Chord("Enter");
+    EXPECT_EQ(PaneKeys(), std::vector<uint16_t>{0x001C});
+    // Chained further down, the exit procedure stays chained, once.
+    g_beforeLater = ExitProc;
+    ExitProc = LaterExit;
+    PaneIntrInit();
+    EXPECT_EQ(HookVectors(), original);
+    Init_PaneIntr();
+    EXPECT_EQ(ExitProc, LaterExit);
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(HookVectors(), original);
+  EXPECT_TRUE(g_earlierExitRan);
+}
+
 TEST_F(HookedTest, QueuedCodesSurviveASwapOutAndIn) {
   AddCaptureKey(0x1C, false, NilKeyCallProc);
   kbd().Press(key::Enter);

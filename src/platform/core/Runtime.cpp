@@ -23,6 +23,8 @@ constexpr uint32_t kStaticEnd = uint32_t(memmap::kHeapSeg) << 4;
 uint32_t g_staticNext = kStaticStart;
 uint32_t g_consoleBuffer = 0;
 constexpr uint32_t kConsoleBufferSize = 256;
+uint32_t g_machinesMade = 0;
+uint32_t g_machineSerial = 0;
 
 constexpr uint32_t kGrain = 8;
 uint32_t RoundUp(uint32_t size) { return (size + kGrain - 1) & ~(kGrain - 1); }
@@ -64,6 +66,7 @@ uint32_t TakeBlock(uint32_t n) {
 }  // namespace
 
 void ResetRuntime() {
+  g_machineSerial = ++g_machinesMade;
   ExitProc = nullptr;
   ExitCode = 0;
   g_runError = 0;
@@ -165,6 +168,8 @@ FarPtr AllocStatic(uint32_t size, uint32_t align) {
   g_staticNext = at + size;
   return FarPtr::FromLinear(at);
 }
+
+uint32_t MachineSerial() { return g_machineSerial; }
 
 uint8_t* PlaceStatic(const void* bytes, uint32_t size, uint32_t align) {
   const FarPtr at = AllocStatic(size, align);

@@ -63,6 +63,10 @@ uint32_t MemAvail();
 FarPtr AllocStatic(uint32_t size, uint32_t align = 16);
 // Copies bytes into a fresh static block and returns its host pointer.
 uint8_t* PlaceStatic(const void* bytes, uint32_t size, uint32_t align = 16);
+// The machine whose program this is, as a number no other machine of the process had: a
+// unit that placed static blocks or routines keeps the number with them, and places them
+// again only in another machine (whose memory is fresh, even at the same host address).
+uint32_t MachineSerial();
 
 // ---- The text console ---------------------------------------------------------------------
 // Standard output through DOS (handle 1).
