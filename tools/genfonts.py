@@ -829,6 +829,9 @@ def gen_pgcfont(block, codes):
 
 #include "app/pgcfont.h"
 
+#include "platform/core/Memory.h"
+#include "platform/core/Runtime.h"
+
 namespace pane {
 
 // clang-format off
@@ -861,7 +864,10 @@ std::array<GBChar, 256> gbmap;
 fontptr pgcfnt;
 
 namespace {
-PlacedBlock g_placed;
+// The block's place in the program's static data, made once per machine: in the machine
+// with serial g_placedIn.
+FarPtr g_at;
+uint32_t g_placedIn = 0;
 }  // namespace
 
 void pgcfontInit() {
@@ -869,8 +875,13 @@ void pgcfontInit() {
   gbmap[32] = GBChar{1, 1};  // the ideographic space
   for (int c = 33; c <= 93; ++c) gbmap[c] = GBChar{3, static_cast<uint8_t>(c)};
   for (int c = CGlyphFirst; c <= CGlyphLast; ++c) gbmap[c] = CGlyphChar[c - CGlyphFirst];
-  // The block and its padding as the program carries them, in its static data.
-  pgcfnt = PlaceConstantBlock(g_placed, pgcfntData, sizeof pgcfntData);
+  if (g_placedIn != MachineSerial()) {
+    g_at = AllocStatic(sizeof pgcfntData, 16);
+    g_placedIn = MachineSerial();
+  }
+  // The block and its padding as the program carries them, also after a change.
+  Mem().Write(g_at.Linear(), pgcfntData, sizeof pgcfntData);
+  pgcfnt = g_at;
 }
 
 }  // namespace pane

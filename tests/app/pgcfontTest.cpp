@@ -8,6 +8,7 @@
 
 #include "app/pgcfont.h"
 #include "platform/core/Memory.h"
+#include "platform/core/Runtime.h"
 #include "support/MachineFixture.h"
 
 namespace pane {
@@ -85,17 +86,25 @@ TEST_F(ChineseFontStartUp, BookCodesSpellTheGB2312Names) {
   }
 }
 
-// Start-up places the block with its padding in the machine's memory, once per machine.
+// Start-up places the block with its padding in the machine's memory, once per machine;
+// run again, it puts back the block, the map and the pointer as they started.
 TEST_F(ChineseFontStartUp, PlacesTheBlockOnce) {
-  EXPECT_TRUE(pgcfnt.IsNil());
+  pgcfnt = FarPtr(0x1234, 5);  // whatever an earlier program left
   pgcfontInit();
   ASSERT_FALSE(pgcfnt.IsNil());
   EXPECT_EQ(pgcfnt.Linear() % 16, 0u);
   EXPECT_EQ(std::memcmp(HostPtr(pgcfnt), pgcfntData, sizeof pgcfntData), 0);
   const FarPtr first = pgcfnt;
+  const FarPtr next = AllocStatic(16, 16);
+  HostPtr(first)[300] ^= 0xFF;
+  pgcfnt = NilPtr;
+  gbmap[40] = GBChar{9, 9};
   pgcfontInit();
   EXPECT_EQ(pgcfnt, first);
-  // A new machine has fresh memory: the block is placed again.
+  EXPECT_EQ(std::memcmp(HostPtr(pgcfnt), pgcfntData, sizeof pgcfntData), 0);
+  EXPECT_EQ(gbmap[40], (GBChar{3, 40}));
+  EXPECT_EQ(AllocStatic(16, 16).Linear(), next.Linear() + 16);  // nothing placed again
+  // A new machine has fresh memory, even where the old one lay: the block is placed again.
   Remake();
   pgcfontInit();
   EXPECT_EQ(std::memcmp(HostPtr(pgcfnt), pgcfntData, sizeof pgcfntData), 0);

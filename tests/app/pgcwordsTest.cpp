@@ -100,7 +100,7 @@ TEST(NameTables, EveryGlyphCodeShowsItsOwnHanzi) {
 }
 
 TEST(NameTables, GB2312NamesAreFilledAtStartUp) {
-  for (const BibleName& n : cbbname) EXPECT_TRUE(n.empty());
+  for (BibleName& n : cbbname) n.Assign("left over");  // by an earlier program
   pgcwordsInit();
   EXPECT_TRUE(cbbname[COVER].empty());
   std::size_t longest = 0;
