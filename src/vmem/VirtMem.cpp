@@ -36,6 +36,12 @@ VirtualPtr VPCursor = nullptr;
 uint16_t VPPagedInUse = 0;
 errorproc PaneHeapErrorFunc = returndiskerror;
 ExitProcedure SavedExit = nullptr;
+bool ExitChained = false;  // PaneHeapExit is in the chain of exit procedures
+// What the set-up carved from the standard heap: the heap's end before (nil when nothing
+// was carved) and the end it was given.
+FarPtr CarvedFrom, CarvedAt;
+// The machine in which the unit last started; 0 before the first start-up.
+uint32_t StartedIn = 0;
 
 uint32_t Lin(FarPtr p) {
   return p.Linear();
@@ -202,12 +208,17 @@ void ReleaseChecked(FarPtr p, int32_t size) {
 
 // ---- Set-up ---------------------------------------------------------------------------------
 
-void PaneHeapExit() {
-  ExitProc = SavedExit;
+void GiveBackUpperAndExpandedMemory() {
   if (UMBSegment != 0) DeallocateUpperMemoryBlocks(UMBSegment);
   if (EMSHandle != 0) DeallocateExpandedMemoryPages(EMSHandle);
   UMBSegment = 0;
   EMSHandle = 0;
+}
+
+void PaneHeapExit() {
+  ExitProc = SavedExit;
+  ExitChained = false;
+  GiveBackUpperAndExpandedMemory();
 }
 
 // A heap's free list moves to a new top region: its entries go to the top of the new list.
@@ -397,7 +408,8 @@ void InitPaneHeap() {
     THeapOrg = Norm(org);
     THeapTop = THeapOrg;
     TFreePtr = FarPtr(uint16_t(THeapEnd.seg - 0x1000), 0);
-    HeapEnd = THeapOrg;
+    CarvedFrom = HeapEnd;
+    HeapEnd = CarvedAt = THeapOrg;
     SetGuard(THeapTop);
   }
 
@@ -420,9 +432,10 @@ void InitPaneHeap() {
 
   if (ems != 0 && AddEmsArea()) tookExtra = true;
 
-  if (tookExtra) {
+  if (tookExtra && !ExitChained) {
     SavedExit = ExitProc;
     ExitProc = PaneHeapExit;
+    ExitChained = true;
   }
 
   if (Lin(THeapEnd) < Lin(THeapOrg) || Diff(THeapEnd, THeapTop) < kMinTopRegion || THeapEnd.IsNil())
@@ -608,8 +621,34 @@ bool IsVirtual(VirtualPtr vp) {
   return false;
 }
 
+namespace {
+
+// A start-up again in the machine where the unit started before gives back what the unit
+// took from it: the records of live blocks, the part carved from the standard heap (while
+// nothing moved its end since), the upper block and the expanded pages. The exit procedure
+// is unchained when it is the latest; one chained further down stays, and the result says
+// so, so that it is not chained twice. The store's copies are the store's start-up's.
+bool TakeOutOfThisMachine() {
+  for (VirtualPtr r = VPHead; r != nullptr;) {
+    const VirtualPtr next = r->nxtptr;
+    r->liveMark = 0;
+    CFreeMem(r);
+    r = next;
+  }
+  if (!CarvedAt.IsNil() && Lin(HeapEnd) == Lin(CarvedAt)) HeapEnd = CarvedFrom;
+  if (ExitChained && ExitProc == PaneHeapExit) PaneHeapExit();
+  GiveBackUpperAndExpandedMemory();
+  return ExitChained;
+}
+
+}  // namespace
+
 void VirtMemInit() {
+  bool keepExit = false;
+  if (StartedIn == MachineSerial()) keepExit = TakeOutOfThisMachine();
+  StartedIn = MachineSerial();
   THeapOrg = THeapTop = THeapEnd = TFreePtr = NilPtr;
+  CarvedFrom = CarvedAt = NilPtr;
   HeapGuard = 0;
   HeapReady = false;
   InPageOut = false;
@@ -621,7 +660,10 @@ void VirtMemInit() {
   VPPagedInUse = 0;
   HeapBlocks = 0;
   PaneHeapErrorFunc = returndiskerror;
-  SavedExit = nullptr;
+  if (!keepExit) {
+    SavedExit = nullptr;
+    ExitChained = false;
+  }
   VirtualHeapSize = 98304;
   TFreeMin = 320;
 }

@@ -121,7 +121,9 @@ bool VMPageOut(int32_t size);
 bool IsVirtual(VirtualPtr vp);
 
 // The unit's start-up: the Pane heap is not set up, no blocks live, and the Pane heap's error
-// function is returndiskerror.
+// function is returndiskerror. Run again in the same machine, it first gives back what the
+// unit took from it (block records, the carved part of the standard heap, the upper block
+// and the expanded pages) and unchains its exit procedure when that is the latest.
 void VirtMemInit();
 
 // A view of the Pane heap for diagnostics and tests.

@@ -148,6 +148,60 @@ TEST_F(VmemTest, UpperBlockAndPagesAreGivenBackAtTheEnd) {
             0);
 }
 
+void EarlierExit() {}
+
+// A second start-up in the same machine gives back the records, the carved part of the
+// standard heap, the upper block and the pages, and unchains the exit procedure; the heap
+// then sets up again as the first time did, and the program ends with everything given back
+// once.
+TEST_F(VmemTest, StartingUpTwiceInOneMachineGivesBackWhatTheFirstTook) {
+  for (const uint32_t umbKB : {0u, 16u}) {
+    SCOPED_TRACE(umbKB);
+    config.umbKB = umbKB;
+    config.emsKB = umbKB != 0 ? 1024 : 0;
+    Remake();
+    uint16_t pagesBefore = 0, pagesAfter = 0, total = 0;
+    ASSERT_EQ(RunVm([&] {
+                ExitProc = EarlierExit;
+                if (umbKB) EMSPagesAvailable(total, pagesBefore);
+                const uint32_t standardFree = MemAvail();
+                const FarPtr standardEnd = HeapEnd;
+                VirtualPtr a, b;
+                VPGetMem(a, 1000);
+                VPGetMem(b, 3000);
+                const PaneHeapLayout first = InspectPaneHeap();
+                EXPECT_NE(HeapEnd, standardEnd);
+
+                Boot();
+                EXPECT_FALSE(InspectPaneHeap().ready);
+                EXPECT_FALSE(IsVirtual(a));
+                EXPECT_EQ(HeapEnd, standardEnd);
+                EXPECT_EQ(MemAvail(), standardFree);
+                EXPECT_EQ(ExitProc, EarlierExit);
+                if (umbKB) {
+                  int32_t umb = 0;
+                  EXPECT_EQ(UpperMemoryBytesAvailable(umb), 0);
+                  EXPECT_EQ(umb, int32_t(umbKB * 1024));
+                  uint16_t pages = 0;
+                  EMSPagesAvailable(total, pages);
+                  EXPECT_EQ(pages, pagesBefore);
+                }
+
+                VPGetMem(a, 1000);
+                const PaneHeapLayout again = InspectPaneHeap();
+                EXPECT_EQ(again.org, first.org);
+                EXPECT_EQ(again.end, first.end);
+                EXPECT_EQ(again.umbSegment, first.umbSegment);
+              }),
+              0)
+        << line2;
+    if (umbKB) {
+      ASSERT_EQ(RunVm([&] { EMSPagesAvailable(total, pagesAfter); }), 0);
+      EXPECT_EQ(pagesAfter, pagesBefore);
+    }
+  }
+}
+
 TEST_F(VmemTest, KeepOfZeroCarvesNothing) {
   // The whole of the standard heap's largest block is wanted: nothing would stay standard,
   // so nothing is carved, and with no other memory the set-up is refused.
