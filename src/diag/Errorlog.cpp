@@ -62,6 +62,7 @@ void DefaultAbortPgm(uint16_t code) { AbortError("Program halted.", code); }
 
 void ErrorlogInit() {
   abortpgmproc = DefaultAbortPgm;
+  for (LogLine& line : LoggedMsg) line = LogLine();
   clearLog();
 }
 

@@ -38,7 +38,7 @@ void ShowLoggedMsg();
 // The default handler: AbortError("Program halted.", code).
 [[noreturn]] void DefaultAbortPgm(uint16_t code);
 
-// The unit's start-up: installs DefaultAbortPgm and empties the log.
+// The unit's start-up: installs DefaultAbortPgm and empties the log, its lines included.
 void ErrorlogInit();
 
 }  // namespace pane
