@@ -271,6 +271,7 @@ TEST_F(VHeapTest, ExistingContentsAreKept) {
 TEST_F(VHeapTest, StorageLimitEndsGrowth) {
   ASSERT_EQ(RunVm([] {
               g_codes.clear();
+              g_answer = 0;
               VDRVFile f = VDRVOpen(xmstype, 4096, 8192);
               ASSERT_NE(f, nullptr);
               setVHeapErrorProc(Capture);
