@@ -127,22 +127,24 @@ bool PageSurface(const DriverFamily& f, VideoInfoPtr mode, uint32_t pageOffset, 
   return s.Fit();
 }
 
+// Calls copy(screen byte, saved byte) for each byte of the cursor's box that lies on the
+// surface: 3 bytes of every plane in each of 16 rows from byte cs.col of row cs.top.
+template <class Copy>
+void CursorBytes(const Surface& s, CursorSave& cs, Copy copy) {
+  const int rows = std::min(16, s.height - cs.top);
+  const int cols = std::min(3, (s.width + 7) / 8 - cs.col);
+  for (int r = 0; r < rows; ++r)
+    for (int k = 0; k < cols; ++k)
+      for (int p = 0; p < s.planes; ++p) copy(s.Row(p, cs.top + r)[cs.col + k], cs.bytes[p][r][k]);
+}
+
 void RestoreCursor(const DriverFamily& f) {
   CursorSave& cs = f.state->cursor;
   if (!cs.drawn) return;
   cs.drawn = false;
   Surface s;
   if (!PageSurface(f, VideoInfoPtr(cs.mode), cs.pageOffset, s)) return;
-  const int bytesWide = (s.width + 7) / 8;
-  for (int r = 0; r < 16; ++r) {
-    const int y = cs.top + r;
-    if (y >= s.height) break;
-    for (int k = 0; k < 3; ++k) {
-      const int b = cs.col + k;
-      if (b >= bytesWide) break;
-      for (int p = 0; p < s.planes; ++p) s.Row(p, y)[b] = cs.bytes[p][r][k];
-    }
-  }
+  CursorBytes(s, cs, [](uint8_t& screen, uint8_t saved) { screen = saved; });
 }
 
 void DrawCursor(const DriverFamily& f, VideoInfoPtr mode, int x, int y) {
@@ -158,16 +160,7 @@ void DrawCursor(const DriverFamily& f, VideoInfoPtr mode, int x, int y) {
   cs.pageOffset = mode.ActivePage();
   cs.col = left >> 3;
   cs.top = top;
-  const int bytesWide = (s.width + 7) / 8;
-  for (int r = 0; r < 16; ++r) {
-    const int yy = top + r;
-    if (yy >= s.height) break;
-    for (int k = 0; k < 3; ++k) {
-      const int b = cs.col + k;
-      if (b >= bytesWide) break;
-      for (int p = 0; p < s.planes; ++p) cs.bytes[p][r][k] = s.Row(p, yy)[b];
-    }
-  }
+  CursorBytes(s, cs, [](uint8_t screen, uint8_t& saved) { saved = screen; });
   cs.drawn = true;
   const FarPtr mask = mode.MouseMask();
   if (mask.IsNil()) return;
