@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "events/PaneIntr.h"
 #include "events/PaneMouse.h"
@@ -438,6 +440,29 @@ TEST_F(MouseTest, StartingUpTwiceInOneMachineKeepsThePlacesAndRestoresTheShapes)
   ShowMouse();
   MoveTo(200, 150);
   EXPECT_TRUE(ArrowAt(200, 150));
+}
+
+// Over the right and bottom edges the cursor keeps what lies under the part on the screen
+// and puts exactly that back.
+TEST_F(MouseTest, CursorOverTheEdgesPutsBackWhatItCovered) {
+  Start();
+  for (int y = 440; y < 480; ++y)
+    for (int x = 600; x < 640; ++x) Putpixs(uint16_t(x), uint16_t(y), uint16_t((x * 7 + y * 3) % 16));
+  auto corner = [] {
+    std::vector<int> px;
+    for (int y = 440; y < 480; ++y)
+      for (int x = 600; x < 640; ++x) px.push_back(PixelAt(x, y));
+    return px;
+  };
+  const std::vector<int> before = corner();
+  ShowMouse();
+  for (const auto& [x, y] : {std::pair{630, 470}, std::pair{639, 479}, std::pair{620, 478}}) {
+    MoveTo(x, y);
+    EXPECT_EQ(PixelAt(x, y), 0) << x << "," << y;  // the arrow's tip
+    EXPECT_NE(corner(), before) << x << "," << y;
+  }
+  MoveTo(100, 100);
+  EXPECT_EQ(corner(), before);
 }
 
 TEST_F(MouseTest, RangeGoesToTheDriverButThePositionIsNotClippedByTheToolkit) {
