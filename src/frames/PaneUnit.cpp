@@ -16,6 +16,9 @@ uint16_t NilDataProc(ImageStkPtr, uint16_t, void*&) { return 0; }
 void PaneUnitFramesInit() {
   StackPtr = nullptr;
   FrameMessage = 0;
+  MaxWindowSize = 0;
+  MaxWindowInit = false;
+  EraseFrame = DefaultErase;
 }
 
 void SetFrameCoords(ImageStkPtr fs, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {

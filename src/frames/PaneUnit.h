@@ -155,7 +155,72 @@ UserRecPtr GetfirstUserDataArea(ImageStkPtr fs, Dataproc terminate, void*& data)
 // The next record after rec with the same UserTerminate, data := its data (nil if none).
 UserRecPtr GetnextUserDataArea(UserRecPtr rec, void*& data);
 
-// The start-up of the frame side: no frames.
+// ---- Update transactions and image buffers -------------------------------------------------
+// Drawing into a frame that others may cover: prepare, draw straight into the screen inside
+// the prepared rectangle, commit. The frames above keep their pixels, and their save-unders
+// take the new drawing. Transactions nest, each prepare closed by one commit, latest first;
+// the mouse cursor stays off the rectangle until the commit.
+
+extern int32_t MaxWindowSize;  // image size from which a frame is cut into bands [0]
+extern bool MaxWindowInit;     // MaxWindowSize has been measured [False]
+
+void PrepareForUpdate(ImageStkPtr fs);
+// The rectangle is cut to the frame's own.
+void PrepareForPartialUpdate(ImageStkPtr fs, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+void CommitUpdate();
+// Some shown frame above fs holds fs's whole rectangle.
+bool coveredabove(ImageStkPtr fs);
+// The two rectangles share at least one pixel.
+bool FramesOverlapped(ImageStkPtr fs1, ImageStkPtr fs2);
+// Calls, lowest first, the redraw routines of the frames from start upward that fs's change
+// uncovered: shown, with a routine, overlapping fs (or a frame so marked) and not wholly
+// covered from above.
+void RefreshRedrawframe(ImageStkPtr fs, ImageStkPtr start);
+// Moves the frame's upper left corner to (x, y), with MSG_MOVESTART and MSG_MOVEFINISH.
+void MoveStackImage(ImageStkPtr fs, uint16_t x, uint16_t y);
+// The rectangles of fs and its slices for the corner (x, y), the screen left alone (5000 when
+// the frame would leave the screen).
+void SetFSIPCoords(ImageStkPtr fs, uint16_t x, uint16_t y);
+// A new frame record over the rectangle with its slices holding the screen under it, not yet
+// on the frame stack (5000 on a bad rectangle). The first one measures MaxWindowSize.
+void CreateImageBuffer(ImageStkPtr& fs, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+// Frees a frame that is off the frame stack with everything it owns: user data (through their
+// terminate routines), FrameChange, slices, move records, click areas, key clicks and its
+// pending record.
+void DropImageBuffer(ImageStkPtr fs);
+// The slices of the rectangle, top band first along nxtIP, the last one's nxtIP being next;
+// each band's image stays below MaxWindowSize.
+ImagePartial SliceImagePartials(ImagePartial next, uint16_t x, uint16_t y, uint16_t x1,
+                                uint16_t y1);
+
+// ---- Frame stack operations -----------------------------------------------------------------
+
+// Fills the rectangle of an empty frame (one without pixels of its own) that is hidden or
+// uncovered.
+using Eraseproc = void (*)(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+extern Eraseproc EraseFrame;  // [DefaultErase]
+// Fills with colour 7.
+void DefaultErase(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+
+// MSG_ROTATINGDOWN to the top frame, then PushRelatedImage.
+void PushImage(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+// A new frame over the screen's rectangle, linked on top (it is StackPtr). Nothing is drawn.
+void PushRelatedImage(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
+// Takes a shown frame off the screen, redrawing what it uncovered.
+void HideImage(ImageStkPtr fs);
+// Shows a hidden frame with its upper left corner at (x, y), its size kept (5000 when it
+// would pass Maxx or Maxy).
+void ShowImage(ImageStkPtr fs, uint16_t x, uint16_t y);
+// Moves fs to just above below in the stack (nil: to the bottom); MSG_ROTATINGDOWN and
+// MSG_ROTATINGTOP when fs comes to the top.
+void RotateStackImage(ImageStkPtr fs, ImageStkPtr below);
+// Removes the frame for good, restoring what lay beneath; a new top frame gets
+// MSG_ROTATINGTOP. A frame no longer on the stack is left alone.
+void DropStackImage(ImageStkPtr fs);
+// The same without the message.
+void DropRelatedStackImage(ImageStkPtr fs);
+
+// The start-up of the frame side: no frames, MaxWindowSize to be measured, DefaultErase.
 void PaneUnitFramesInit();
 
 }  // namespace pane

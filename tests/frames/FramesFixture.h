@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "diag/Errorlog.h"
+#include "events/ClickAreas.h"
+#include "events/EventTargets.h"
 #include "events/PaneIntr.h"
+#include "events/PendingEvents.h"
 #include "events/PaneMouse.h"
 #include "frames/IPStacks.h"
 #include "frames/PaneUnit.h"
@@ -35,30 +40,52 @@
 
 namespace pane::testing {
 
+// Eight pixels of one bit plane byte, one byte each, leftmost pixel first in memory.
+inline uint64_t SpreadBits(uint8_t b) {
+  static const auto table = [] {
+    std::array<uint64_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+      for (int i = 0; i < 8; ++i)
+        if (v & (0x80 >> i)) t[std::size_t(v)] |= uint64_t(1) << (8 * i);
+    return t;
+  }();
+  return table[b];
+}
+
+// One row of planar bytes (planes[p] + offset) decoded to pixels x0 .. x0 + w - 1.
+inline void DecodeRow(const uint8_t* const* planes, int nplanes, int x0, int w, uint8_t* out) {
+  const int b0 = x0 >> 3, b1 = (x0 + w - 1) >> 3;
+  uint8_t tmp[8];
+  for (int b = b0; b <= b1; ++b) {
+    uint64_t v = 0;
+    for (int p = 0; p < nplanes; ++p) v |= SpreadBits(planes[p][b]) << p;
+    std::memcpy(tmp, &v, 8);
+    for (int i = 0; i < 8; ++i) {
+      const int x = b * 8 + i - x0;
+      if (x >= 0 && x < w) out[x] = tmp[i];
+    }
+  }
+}
+
 // A rectangle of the screen of the active page, one colour per pixel, row by row.
 inline std::vector<uint8_t> ReadScreen(const Rect& r) {
   const VideoModeInfo& m = CurrentVideoMode();
   const int w = r.x1 - r.x + 1, h = r.y1 - r.y + 1;
   std::vector<uint8_t> px(std::size_t(w) * h, 0);
-  if (m.layout == VideoLayout::Planar) {
-    const uint32_t page = ActivePaneMode.ActivePage();
-    for (int p = 0; p < 4; ++p) {
-      const uint8_t* plane = VgaPlane(p) + page;
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-          const int sx = r.x + x, sy = r.y + y;
-          if (plane[uint32_t(sy) * m.bytesPerRow + uint32_t(sx >> 3)] & (0x80 >> (sx & 7)))
-            px[std::size_t(y) * w + x] |= uint8_t(1 << p);
-        }
-    }
-    return px;
-  }
+  std::vector<uint8_t> mono(m.bytesPerRow);
   for (int y = 0; y < h; ++y) {
-    const uint32_t row = uint32_t(MonoRowOffset(uint16_t(r.y + y), 0));
-    for (int x = 0; x < w; ++x) {
-      const int sx = r.x + x;
-      px[std::size_t(y) * w + x] = (MonoReadByte(row + uint32_t(sx >> 3)) >> (7 - (sx & 7))) & 1;
+    const uint8_t* planes[4];
+    int n = 1;
+    if (m.layout == VideoLayout::Planar) {
+      const uint32_t ofs = ActivePaneMode.ActivePage() + uint32_t(r.y + y) * m.bytesPerRow;
+      for (int p = 0; p < 4; ++p) planes[p] = VgaPlane(p) + ofs;
+      n = 4;
+    } else {
+      const uint32_t row = uint32_t(MonoRowOffset(uint16_t(r.y + y), 0));
+      for (uint32_t b = 0; b < m.bytesPerRow; ++b) mono[b] = MonoReadByte(row + b);
+      planes[0] = mono.data();
     }
+    DecodeRow(planes, n, r.x, w, px.data() + std::size_t(y) * w);
   }
   return px;
 }
@@ -75,14 +102,13 @@ inline std::vector<uint8_t> DecodeImage(const uint8_t* img, std::size_t size, in
   if (rows != uint32_t(h) || bpr != uint32_t((w + 7) / 8)) return {};
   const std::size_t planeBytes = std::size_t(bpr) * rows;
   const int planes = int((size - 6) / planeBytes);
-  if (planes < 1) return {};
+  if (planes < 1 || planes > 4) return {};
   std::vector<uint8_t> px(std::size_t(w) * h, 0);
-  for (int p = 0; p < planes && p < 4; ++p) {
-    const uint8_t* plane = img + 6 + std::size_t(planes - 1 - p) * planeBytes;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if (plane[std::size_t(y) * bpr + std::size_t(x >> 3)] & (0x80 >> (x & 7)))
-          px[std::size_t(y) * w + x] |= uint8_t(1 << p);
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* rowp[4];
+    for (int p = 0; p < planes; ++p)
+      rowp[p] = img + 6 + std::size_t(planes - 1 - p) * planeBytes + std::size_t(y) * bpr;
+    DecodeRow(rowp, planes, 0, w, px.data() + std::size_t(y) * w);
   }
   return px;
 }
@@ -151,6 +177,9 @@ class FramesTest : public MachineTest {
     PaneMouseInit();
     IPStacksInit();
     PaneUnitFramesInit();
+    ClickAreasInit();
+    PendingEventsInit();
+    EventTargetsInit();
     FastGrphInit();
     VideochkInit();
     PGraphInit();

@@ -33,6 +33,7 @@ class ScreenModel {
 
   const Rect& Area() const { return area_; }
   std::vector<ModelLayer>& Layers() { return layers_; }
+  const std::vector<ModelLayer>& Layers() const { return layers_; }
   int IndexOf(const void* id) const {
     for (std::size_t i = 0; i < layers_.size(); ++i)
       if (layers_[i].id == id) return int(i);

@@ -1,0 +1,264 @@
+// The save-under invariant one level up: frames of one and of several bands (a small
+// MaxWindowSize), drawn into through prepare/commit while others cover them, pushed, hidden,
+// shown, rotated, moved and dropped in any order; after every step the screen, every frame's
+// image and the partial stack agree with the reference model.
+#include <gtest/gtest.h>
+
+#include "FramesFixture.h"
+#include "ScreenModel.h"
+
+namespace pane {
+namespace {
+
+using testing::ModelLayer;
+using testing::Rng;
+using testing::ScreenModel;
+
+constexpr int kSteps = 2500;
+constexpr int kMaxFrames = 10;
+
+// A frame's image: its bands' images one under the other.
+std::vector<uint8_t> FrameImage(const ImageStack* fs) {
+  std::vector<uint8_t> img;
+  uint16_t y = fs->y;
+  for (ImagePartial s = fs->IPPtr; s != nullptr; s = s->nxtIP) {
+    if (s->x != fs->x || s->x1 != fs->x1 || s->y != y) return {};  // bands out of place
+    const std::vector<uint8_t> band = testing::PartialImage(s);
+    img.insert(img.end(), band.begin(), band.end());
+    y = uint16_t(s->y1 + 1);
+  }
+  return y == fs->y1 + 1 ? img : std::vector<uint8_t>{};
+}
+
+// The frames bottom first; empty when the partial stack does not hold their slices in the
+// same order, each frame's together from its first band up.
+std::vector<const void*> FrameOrder() {
+  std::vector<const void*> v;
+  ImageStkPtr f = StackPtr;
+  while (f != nullptr && f->lstptr != nullptr) f = f->lstptr;
+  ImagePartial p = IPStack;
+  while (p != nullptr && p->lstptr != nullptr) p = p->lstptr;
+  for (; f != nullptr; f = f->nxtptr) {
+    ImagePartial last = nullptr;
+    for (ImagePartial s = f->IPPtr; s != nullptr; s = s->nxtIP, p = p->nxtptr) {
+      if (p != s) return {};
+      last = s;
+    }
+    if (f->IPTop != last) return {};
+    v.push_back(f);
+  }
+  return p == nullptr ? v : std::vector<const void*>{};
+}
+
+class Runner {
+ public:
+  Runner(uint32_t seed, int maxW, int maxH)
+      : rng_(seed), maxW_(maxW), maxH_(maxH),
+        area_{0, 0, uint16_t(std::min<int>(ActivePaneMode.Maxx(), 399)),
+              uint16_t(std::min<int>(ActivePaneMode.Maxy(), 239))},
+        model_(area_, testing::ReadScreen(area_)),
+        colours_(int(ActivePaneMode.MaxColor()) + 1) {}
+
+  int bands = 0;  // frames made with more than one band
+
+  std::string Step(int n) {
+    auto& layers = model_.Layers();
+    const int r = rng_.Below(100);
+    if (layers.empty() || (r < 15 && layers.size() < std::size_t(kMaxFrames))) {
+      Push();
+    } else if (r < 25) {
+      Drop();
+    } else if (r < 35) {
+      Hide();
+    } else if (r < 45) {
+      Show();
+    } else if (r < 57) {
+      Rotate();
+    } else if (r < 65) {
+      Move();
+    } else if (r < 90) {
+      Update(false);
+    } else {
+      Update(true);
+    }
+    return Check(n);
+  }
+
+  std::string Check(int n) const {
+    std::string why = model_.Check(
+        FrameOrder(),
+        [](const void* id) {
+          auto f = static_cast<const ImageStack*>(id);
+          return Rect{f->x, f->y, f->x1, f->y1};
+        },
+        [](const void* id) { return FrameImage(static_cast<const ImageStack*>(id)); },
+        testing::ReadScreen(area_));
+    if (why.empty()) {
+      for (const ModelLayer& l : model_.Layers())
+        if (static_cast<const ImageStack*>(l.id)->ImageActive != l.shown) why = "shown flag";
+    }
+    return why.empty() ? why : "step " + std::to_string(n) + " (" + last_ + "): " + why;
+  }
+
+  void DropAll() {
+    while (StackPtr != nullptr) DropStackImage(StackPtr);
+  }
+
+ private:
+  static ImageStkPtr Fs(const ModelLayer& l) {
+    return const_cast<ImageStkPtr>(static_cast<const ImageStack*>(l.id));
+  }
+  Rect At(int x, int y, const Rect& size) const {
+    return {uint16_t(x), uint16_t(y), uint16_t(x + testing::Width(size) - 1),
+            uint16_t(y + testing::Height(size) - 1)};
+  }
+  Rect RandomPlace(const Rect& size) {
+    return At(rng_.Between(0, testing::Width(area_) - testing::Width(size)),
+              rng_.Between(0, testing::Height(area_) - testing::Height(size)), size);
+  }
+  Rect RandomInside(const Rect& r) {
+    const int x = rng_.Between(r.x, r.x1), y = rng_.Between(r.y, r.y1);
+    return {uint16_t(x), uint16_t(y), uint16_t(rng_.Between(x, r.x1)),
+            uint16_t(rng_.Between(y, r.y1))};
+  }
+  int RandomLayer(int want = -1) {
+    auto& layers = model_.Layers();
+    std::vector<int> pick;
+    for (std::size_t i = 0; i < layers.size(); ++i)
+      if (want < 0 || int(layers[i].shown) == want) pick.push_back(int(i));
+    return pick.empty() ? -1 : pick[std::size_t(rng_.Below(int(pick.size())))];
+  }
+  void Bars(ModelLayer& l, const Rect& in) {
+    for (int k = rng_.Between(1, 3); k > 0; --k) {
+      const Rect bar = RandomInside(in);
+      const uint8_t colour = uint8_t(rng_.Below(colours_));
+      FastBar(bar.x, bar.y, bar.x1, bar.y1, colour);
+      ScreenModel::Draw(l, bar, colour);
+    }
+  }
+
+  void Push() {
+    const Rect size{0, 0, uint16_t(rng_.Between(8, maxW_) - 1), uint16_t(rng_.Between(3, maxH_) - 1)};
+    const Rect r = RandomPlace(size);
+    last_ = "push";
+    PushImage(r.x, r.y, r.x1, r.y1);
+    if (StackPtr->IPPtr->nxtIP != nullptr) ++bands;
+    model_.Push(StackPtr, r);
+    PrepareForUpdate(StackPtr);
+    Bars(model_.Layers().back(), r);
+    CommitUpdate();
+  }
+  void Drop() {
+    const int i = RandomLayer();
+    last_ = "drop " + std::to_string(i);
+    DropStackImage(Fs(model_.Layers()[std::size_t(i)]));
+    model_.Remove(i);
+  }
+  void Hide() {
+    const int i = RandomLayer(1);
+    if (i < 0) return;
+    last_ = "hide " + std::to_string(i);
+    HideImage(Fs(model_.Layers()[std::size_t(i)]));
+    model_.Layers()[std::size_t(i)].shown = false;
+  }
+  void Show() {
+    const int i = RandomLayer(0);
+    if (i < 0) return;
+    ModelLayer& l = model_.Layers()[std::size_t(i)];
+    const Rect to = rng_.Below(2) == 0 ? l.r : RandomPlace(l.r);
+    last_ = "show " + std::to_string(i);
+    ShowImage(Fs(l), to.x, to.y);
+    l.r = to;
+    l.shown = true;
+  }
+  void Rotate() {
+    auto& layers = model_.Layers();
+    const int i = RandomLayer();
+    const int k = rng_.Below(4);
+    const int below = k == 0 ? int(layers.size()) - 1 : k == 1 ? -1 : RandomLayer();
+    last_ = "rotate " + std::to_string(i) + " above " + std::to_string(below);
+    RotateStackImage(Fs(layers[std::size_t(i)]), below < 0 ? nullptr : Fs(layers[std::size_t(below)]));
+    if (below != i && below != i - 1) model_.Rotate(i, below);
+  }
+  void Move() {
+    const int i = RandomLayer();
+    ModelLayer& l = model_.Layers()[std::size_t(i)];
+    const Rect to = RandomPlace(l.r);
+    last_ = "move " + std::to_string(i);
+    MoveStackImage(Fs(l), to.x, to.y);
+    l.r = to;
+  }
+  void Update(bool nested) {
+    const int i = RandomLayer(1);
+    if (i < 0) return;
+    ModelLayer& l = model_.Layers()[std::size_t(i)];
+    ImageStkPtr fs = Fs(l);
+    const bool whole = rng_.Below(3) == 0;
+    const Rect a = whole ? l.r : RandomInside(l.r);
+    last_ = std::string(nested ? "nested update " : "update ") + std::to_string(i);
+    if (whole)
+      PrepareForUpdate(fs);
+    else
+      PrepareForPartialUpdate(fs, a.x, a.y, a.x1, a.y1);
+    Bars(l, a);
+    if (nested) {
+      const Rect b = RandomInside(l.r);
+      PrepareForPartialUpdate(fs, b.x, b.y, b.x1, b.y1);
+      Bars(l, b);
+      CommitUpdate();
+      Bars(l, a);
+    }
+    CommitUpdate();
+  }
+
+  Rng rng_;
+  int maxW_, maxH_;
+  Rect area_;
+  ScreenModel model_;
+  int colours_;
+  std::string last_;
+};
+
+struct FrameCase {
+  const char* name;
+  const char* mode;
+  AdapterKind adapter;
+  int32_t maxWindow;  // MaxWindowSize set before the first frame (an upper bound)
+  int maxW, maxH;     // the largest frame
+};
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class FrameInvariantTest : public testing::FramesTest,
+                           public ::testing::WithParamInterface<FrameCase> {
+ protected:
+  FrameInvariantTest() { config.adapter = GetParam().adapter; }
+};
+
+TEST_P(FrameInvariantTest, EveryStepKeepsTheScreenAndEveryFramesImage) {
+  const FrameCase& c = GetParam();
+  int steps = 0, bands = 0;
+  RunFrames(c.mode, [&] {
+    const std::vector<uint8_t> before = testing::ReadScreen();
+    MaxWindowSize = c.maxWindow;
+    Runner run(20261225u, c.maxW, c.maxH);
+    for (; steps < kSteps; ++steps) {
+      const std::string why = run.Step(steps);
+      ASSERT_EQ(why, "") << "seed 20261225";
+    }
+    bands = run.bands;
+    run.DropAll();
+    EXPECT_EQ(testing::ReadScreen(), before);
+    EXPECT_EQ(IPStack, nullptr);
+  });
+  EXPECT_EQ(steps, kSteps);
+  EXPECT_GT(bands, 50);  // many frames had several bands
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, FrameInvariantTest,
+    ::testing::Values(FrameCase{"vga16", "VGA640x480x16", AdapterKind::VGA, 4096, 240, 160},
+                      FrameCase{"cga2", "CGA640x200x2", AdapterKind::CGA, 4096, 380, 190}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pane
