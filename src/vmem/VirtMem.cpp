@@ -162,26 +162,30 @@ uint32_t FirstFit(const Slots& list, uint32_t n, uint32_t blocks) {
 }
 
 // Merges the free range [start, end) with its neighbours and enters it into the free list
-// or gives it back to the top area.
+// or gives it back to the top area. The entries are sorted and never touch one another, so
+// the only neighbours are the entry just below the range's place and the one at it.
 void ReleaseRange(uint32_t start, uint32_t end) {
   Slots list;
-  // Each merged entry leaves the list; the neighbours are the entries around start's place.
-  for (bool merged = true; merged && !ListEmpty();) {
-    merged = false;
-    const uint32_t at = list.LowerBound(start);
-    if (at <= kSlotTop && list.Start(at) == end) {
-      end = list.End(at);
-      RemoveEntry(at);
-      merged = true;
-    } else if (at > TFreePtr.ofs && list.End(at - 8) == start) {
-      start = list.Start(at - 8);
-      RemoveEntry(at - 8);
-      merged = true;
-    }
+  const uint32_t at = list.LowerBound(start);
+  const bool above = at <= kSlotTop && list.Start(at) == end;
+  const bool below = !ListEmpty() && at > TFreePtr.ofs && list.End(at - 8) == start;
+  if (below && above) {  // the range fills the gap between two entries: they become one
+    list.Set(at - 8, list.Start(at - 8), list.End(at));
+    RemoveEntry(at);
+    return;
   }
-
-  if (end == Lin(THeapTop)) {
+  if (above) {
+    list.Set(at, start, list.End(at));
+    return;
+  }
+  if (below) start = list.Start(at - 8);
+  if (end == Lin(THeapTop)) {  // back to the top area
+    if (below) RemoveEntry(at - 8);
     THeapTop = Norm(start);
+    return;
+  }
+  if (below) {
+    list.Set(at - 8, start, end);
     return;
   }
   const uint32_t lowest = ListEmpty() ? 0x10000u : TFreePtr.ofs;
@@ -190,7 +194,6 @@ void ReleaseRange(uint32_t start, uint32_t end) {
   // room kept for the list makes this hold for every block TGetMem handed out; only a range
   // it never handed out can fail here.
   if (slot == 0 || SlotLin(slot) <= Lin(THeapTop)) abortpgm(vmcode::kFreeListFull);
-  const uint32_t at = list.LowerBound(start);
   MoveSlots(lowest, at, -8);
   TFreePtr.ofs = uint16_t(slot);
   list.Set(at - 8, start, end);
