@@ -213,6 +213,33 @@ TEST(SdlWindowTest, RunsTheProgramPresentsOnChangeAndClosesThroughExitProcedures
   EXPECT_TRUE(released);
 }
 
+TEST(SdlWindowTest, SoundOpensAtTheFirstToneAndAMissingDeviceTakesOneLine) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "hw:99", 1);  // no such card: the sound library complains at length
+  MachineConfig config;
+  config.echoConsole = false;
+  bool quietBefore = false, triedAtTone = false;
+  std::string why;
+  ::testing::internal::CaptureStderr();
+  RunInWindow(config, WindowOptions{}, [&] {
+    for (int i = 0; i < 3; ++i) WaitForInterrupt();
+    quietBefore = SDL_WasInit(SDL_INIT_AUDIO) == 0;
+    Sound(440);
+    WaitForInterrupt();
+    NoSound();
+    Sound(880);  // a second tone does not try again
+    NoSound();
+    triedAtTone = true;
+    Halt(0);
+  }, &why);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(quietBefore);
+  EXPECT_TRUE(triedAtTone);
+  EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(err.find("ALSA lib"), std::string::npos) << err;
+}
+
 TEST(SdlWindowTest, NoDisplayIsSaidPlainly) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");

@@ -1,6 +1,10 @@
 #include "host/sdl/SdlHost.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -212,23 +216,42 @@ void SdlHost::StartAudio() {
   });
 }
 
+// Opens the sound device at the first tone. The sound libraries beneath SDL write their own
+// complaints to standard error when no device answers (several lines each time); those are
+// held back while the device is opened, and a failure is said once, in one line, after which
+// the speaker stays silent.
 void SdlHost::OpenAudio() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    audioFailed_ = true;
-    return;
-  }
+  audioFailed_ = true;  // until it opens; nothing is tried twice
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const bool muted = saved >= 0 && devNull >= 0 && ::dup2(devNull, 2) >= 0;
+  const bool init = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
   SDL_AudioSpec want{}, have{};
-  want.freq = 48000;
-  want.format = AUDIO_F32SYS;
-  want.channels = 1;
-  want.samples = 512;
-  want.callback = AudioCallback;
-  want.userdata = &g_tone;
-  audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (init) {
+    want.freq = 48000;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = AudioCallback;
+    want.userdata = &g_tone;
+    audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  std::string why = SDL_GetError();
+  std::replace_if(why.begin(), why.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  if (muted) {
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+  }
+  if (saved >= 0) ::close(saved);
+  if (devNull >= 0) ::close(devNull);
   if (!audio_) {
-    audioFailed_ = true;
+    if (init) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::fprintf(stderr, "sound: no sound device could be opened (%s); the speaker stays silent\n",
+                 why.c_str());
     return;
   }
+  audioFailed_ = false;
   g_tone.rate = have.freq > 0 ? have.freq : 48000;
   SDL_PauseAudioDevice(audio_, 0);
 }
