@@ -122,7 +122,7 @@ std::string ScreenshotNameProblem(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
-    return parent.string() + " is not an existing directory";
+    return EscapedForMessage(parent.string()) + " is not an existing directory";
   return {};
 }
 
