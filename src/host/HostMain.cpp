@@ -29,6 +29,10 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
     return 2;
   }
   MachineConfig config = o->config;
+  if (start)
+    config.virtualStart = MachineConfig::VirtualStart{
+        start->year, start->month, start->day,
+        uint32_t(start->hour * 3600 + start->minute * 60 + start->second)};
   PrivateDrive drive;  // outlives the machine
   if (config.drives.empty()) {
     if (!drive.Make(&why)) {

@@ -374,6 +374,32 @@ int Main(std::vector<std::string> args) {
   }, nullptr);
 }
 
+TEST(HostMainTest, AStartLineSetsTheVirtualClocksDateAndTime) {
+  const std::string script = TempPath("start.script");
+  std::ofstream(script) << "# recorded\nstart 2024-02-29 23:59:58\nticks 40\n";
+  std::vector<std::string> args = {"prog", "--headless", "--script=" + script};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  static Registers date, time, later;
+  ::testing::internal::CaptureStderr();
+  HostMainWith(int(argv.size()), argv.data(), [] {
+    date.ax = 0x2A00;
+    Intr(0x21, date);
+    time.ax = 0x2C00;
+    Intr(0x21, time);
+    Delay(2200);  // past midnight
+    later.ax = 0x2A00;
+    Intr(0x21, later);
+    Halt(0);
+  }, nullptr);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(date.cx, 2024);
+  EXPECT_EQ(date.dx, 0x021D);  // February 29th
+  EXPECT_EQ(time.cx, 0x173B);  // 23:59
+  EXPECT_EQ(time.dh(), 58);
+  EXPECT_EQ(later.dx, 0x0301);  // March 1st
+}
+
 TEST(HostMainTest, OptionsScriptsAndStatuses) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Main({"--bogus"}), 2);

@@ -44,6 +44,13 @@ struct MachineConfig {
   uint32_t umbKB = 0;
   std::optional<uint32_t> diskFreeKB;  // a drive reports at most this much free space
   bool echoConsole = true;             // copy the text console to the host's standard output
+  // Where the virtual clock starts: a local date and the seconds since its midnight (none:
+  // the fixed start). A recorded session carries the host's, so its replay sees that time.
+  struct VirtualStart {
+    int year = 1993, month = 1, day = 1;
+    uint32_t seconds = 0;
+  };
+  std::optional<VirtualStart> virtualStart;
 };
 
 // The host side that feeds the machine's input devices and shows its screen.

@@ -347,6 +347,9 @@ void DosKernel::SetupClock(const MachineConfig& c) {
     localtime_r(&now, &tm);
     seconds = uint32_t(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
     day_ = DaysFromCivil(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  } else if (c.virtualStart) {
+    seconds = std::min<uint32_t>(c.virtualStart->seconds, 24 * 3600 - 1);
+    day_ = DaysFromCivil(c.virtualStart->year, c.virtualStart->month, c.virtualStart->day);
   } else {
     day_ = DaysFromCivil(kVirtualStartYear, kVirtualStartMonth, kVirtualStartDay);
   }
