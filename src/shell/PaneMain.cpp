@@ -98,6 +98,12 @@ void EasyPane() {
   SetEasyFont(StandardFont);
 }
 
+void EasyOut() {
+  const uint16_t maxx = uint16_t(GetMaxX()), maxy = uint16_t(GetMaxY());
+  PushImage(uint16_t(maxx - 125), uint16_t(maxy - 25), maxx, maxy);
+  DefineSquareButtonText(StackPtr, 0, 0, 124, 24, 5, 2, "Easy Out", Quit);
+}
+
 uint16_t Quit(ImageStkPtr, MsClickPtr) { AbortExit("BYE..."); }
 
 void ClearPaneScreen() {

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "frames/PaneUnit.h"
@@ -84,6 +85,23 @@ void ShadowBox(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
 // coordinates; the caller prepares the update).
 void DrawSquareButton(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
 
+// A frame over the box from (x, y), w + 1 by h + 1 pixels, fitted to the screen, with a
+// shadow box drawn in it; fs := the new top frame. It has no click areas.
+void QuickFrame(ImageStkPtr& fs, uint16_t x, uint16_t y, uint16_t w, uint16_t h);
+// The button of ms (its rectangle moved by fs's corner) shown pressed: the relief wiped, the
+// content one pixel right and down, dark upper and left edges. Inside an update of fs.
+void PressSquareButton(ImageStkPtr fs, MsClickPtr ms);
+// The pressed button shown raised again, as DrawSquareButton drew it.
+void ReleaseSquareButton(ImageStkPtr fs, MsClickPtr ms);
+// A square button over the rectangle (relative to fs) with a picture at (px, py) of the
+// button's corner, or an embossed text at (tx, ty), drawn inside an update of fs, and an
+// active click area over it with the callback.
+void DefineSquareButtonClick(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
+                             uint16_t px, uint16_t py, std::span<const uint8_t> pict,
+                             Callproc callproc);
+void DefineSquareButtonText(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
+                            uint16_t tx, uint16_t ty, std::string_view text, Callproc callproc);
+
 // The text in color2 over a copy of it in color1 one pixel to its right.
 void ShiftText(int16_t x, int16_t y, uint16_t color1, uint16_t color2, std::string_view text);
 
@@ -124,6 +142,9 @@ void EasyPane();
 // mouse range, the memory error handlers, no control-break procedure, Esc a captured key.
 // reserved is not used.
 void PaneInit(std::string_view modename, int32_t reserved);
+// The exit button: a frame of 126 x 26 pixels in the lower right corner holding a square
+// button "Easy Out" that calls Quit.
+void EasyOut();
 // Ends the program with return code 0; "BYE..." is printed once the text screen is back.
 [[noreturn]] uint16_t Quit(ImageStkPtr fs, MsClickPtr ms);
 

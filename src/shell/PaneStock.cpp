@@ -1,6 +1,8 @@
-// The stock pieces of PaneMain: settings, shadow box, square button face, text helpers.
+// The stock pieces of PaneMain: settings, shadow box and quick frame, square buttons, text.
 #include <algorithm>
 
+#include "events/ClickAreas.h"
+#include "frames/IPStacks.h"
 #include "graphics/PGraph.h"
 #include "shell/PaneMain.h"
 #include "text/PaneText.h"
@@ -15,6 +17,8 @@ constexpr uint16_t ButtonLightColor = 15;  // light edges
 constexpr uint16_t ButtonDarkColor = 8;    // dark edges
 constexpr uint16_t ButtonFaceColor = 7;
 constexpr uint16_t ButtonEdgeColor = 0;  // outline
+constexpr uint16_t ButtonPictColor = 0;
+constexpr uint16_t ButtonTextColor = 0;
 
 fontptr EasyFont;
 }  // namespace
@@ -98,6 +102,88 @@ void DrawSquareButton(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
   FastBar(x, y, x1, y1, ButtonFaceColor);
   FastRect(x, y, x1, y1, ButtonEdgeColor);
   ButtonRelief(x, y, x1, y1);
+}
+
+void QuickFrame(ImageStkPtr& fs, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
+  SetViewPort(0, 0, GetMaxX(), GetMaxY(), false);
+  FitFrame(x, y, w, h);
+  PushImage(x, y, w, h);
+  fs = StackPtr;
+  PrepareForUpdate(fs);
+  SetColor(15);
+  ShadowBox(x, y, w, h);
+  SetColor(0);
+  CommitUpdate();
+}
+
+namespace {
+struct ButtonRect {
+  uint16_t x, y, x1, y1;
+};
+// The button of a click area, on the screen.
+ButtonRect ButtonOf(ImageStkPtr fs, MsClickPtr ms) {
+  return {uint16_t(fs->x + ms->ms.x), uint16_t(fs->y + ms->ms.y), uint16_t(fs->x + ms->ms.x1),
+          uint16_t(fs->y + ms->ms.y1)};
+}
+// Shifts the top partial's rectangle by d pixels both ways.
+void ShiftTopPartial(int d) {
+  IPSetCoord(IPStack, uint16_t(IPStack->x + d), uint16_t(IPStack->y + d), uint16_t(IPStack->x1 + d),
+             uint16_t(IPStack->y1 + d));
+}
+}  // namespace
+
+void PressSquareButton(ImageStkPtr fs, MsClickPtr ms) {
+  const ButtonRect b = ButtonOf(fs, ms);
+  PrepareForPartialUpdate(fs, b.x, b.y, b.x1, b.y1);
+  FastRect(uint16_t(b.x + 1), uint16_t(b.y + 1), uint16_t(b.x1 - 1), uint16_t(b.y1 - 1), ButtonFaceColor);
+  FastRect(uint16_t(b.x + 2), uint16_t(b.y + 2), uint16_t(b.x1 - 2), uint16_t(b.y1 - 2), ButtonFaceColor);
+  IPPushImage(uint16_t(b.x + 1), uint16_t(b.y + 1), uint16_t(b.x1 - 2), uint16_t(b.y1 - 2));
+  ShiftTopPartial(1);
+  IPPopImage();
+  FastLine(uint16_t(b.x + 1), uint16_t(b.y + 1), uint16_t(b.x + 1), uint16_t(b.y1 - 1), ButtonDarkColor);
+  FastLine(uint16_t(b.x + 1), uint16_t(b.y + 1), uint16_t(b.x1 - 1), uint16_t(b.y + 1), ButtonDarkColor);
+  CommitUpdate();
+}
+
+void ReleaseSquareButton(ImageStkPtr fs, MsClickPtr ms) {
+  const ButtonRect b = ButtonOf(fs, ms);
+  PrepareForPartialUpdate(fs, b.x, b.y, b.x1, b.y1);
+  IPPushImage(uint16_t(b.x + 2), uint16_t(b.y + 2), uint16_t(b.x1 - 1), uint16_t(b.y1 - 1));
+  ShiftTopPartial(-1);
+  IPPopImage();
+  ButtonRelief(b.x, b.y, b.x1, b.y1);
+  CommitUpdate();
+}
+
+namespace {
+// Draws a button into fs over the relative rectangle, with its content, inside an update,
+// and makes it clickable.
+template <class Content>
+void DefineSquareButton(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
+                        Callproc callproc, Content content) {
+  const uint16_t X = uint16_t(fs->x + x), Y = uint16_t(fs->y + y), X1 = uint16_t(fs->x + x1),
+                 Y1 = uint16_t(fs->y + y1);
+  PrepareForPartialUpdate(fs, X, Y, X1, Y1);
+  DrawSquareButton(X, Y, X1, Y1);
+  content(X, Y);
+  CommitUpdate();
+  DefineMouseClickArea(fs, x, y, x1, y1, true, callproc, MSClick);
+}
+}  // namespace
+
+void DefineSquareButtonClick(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
+                             uint16_t px, uint16_t py, std::span<const uint8_t> pict,
+                             Callproc callproc) {
+  DefineSquareButton(fs, x, y, x1, y1, callproc, [&](uint16_t X, uint16_t Y) {
+    Putpict(uint16_t(X + px), uint16_t(Y + py), pict, ButtonPictColor);
+  });
+}
+
+void DefineSquareButtonText(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
+                            uint16_t tx, uint16_t ty, std::string_view text, Callproc callproc) {
+  DefineSquareButton(fs, x, y, x1, y1, callproc, [&](uint16_t X, uint16_t Y) {
+    ShiftText(int16_t(X + tx), int16_t(Y + ty), ButtonLightColor, ButtonTextColor, text);
+  });
 }
 
 void ShiftText(int16_t x, int16_t y, uint16_t color1, uint16_t color2, std::string_view text) {
