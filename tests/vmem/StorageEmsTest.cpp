@@ -1,5 +1,6 @@
-// The expanded-memory storage file: opening against the free pages, growth, maxsize, writes
-// split at page boundaries with the window re-mapped between the pieces, reads and writes
+// The expanded-memory storage file: opening against the free pages, growth, maxsize, seeks
+// that map nothing (the transfer after them maps its page), writes split at page boundaries
+// with the window re-mapped between the pieces, reads and writes
 // beyond 64 KB, the status codes, an open whose first mapping fails, and the exit procedure.
 #include <gtest/gtest.h>
 
@@ -140,6 +141,26 @@ TEST_F(StorageEmsTest, WriteAcrossAPageIsSplitAndRemapped) {
   ASSERT_TRUE(Driver().ReadPage(f->RootBlkPtr->Handle, 1, page.data()));
   for (uint32_t i = 384; i < 1000; ++i) ASSERT_EQ(page[i - 384], Pat(i));
   EXPECT_EQ(page[616], 0);
+}
+
+TEST_F(StorageEmsTest, ASeekMapsNothingTheTransferAfterItMapsItsPage) {
+  EMSFile f = EMSOpen(3 * kPage, kBig);
+  ASSERT_NE(f, nullptr);
+  const FarPtr buf = Buffer(12);
+  Hook();
+  EMSSeek(f, 2 * kPage + 100);
+  EMSSeek(f, kPage + 5);
+  EXPECT_TRUE(mapped.empty());
+  EXPECT_EQ(f->EMSPosition, kPage + 5);
+  EXPECT_EQ(f->PageOffset, 5);
+  for (uint32_t i = 0; i < 12; ++i) HostPtr(buf)[i] = Pat(i);
+  EMSBlockWrite(f, buf, 12);
+  ASSERT_EQ(VMMStatus, 0);
+  EXPECT_EQ(mapped, std::vector<uint16_t>{1});
+  EXPECT_EQ(Driver().MappedPage(0), 1);
+  std::vector<uint8_t> page(kPage);
+  ASSERT_TRUE(Driver().ReadPage(f->RootBlkPtr->Handle, 1, page.data()));
+  for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(page[5 + i], Pat(i));
 }
 
 TEST_F(StorageEmsTest, GrowthByTheStepOrWhatIsLeft) {
