@@ -1,6 +1,5 @@
 // A machine in 640x480x16 with the toolkit's units started as a program starts them, and
-// frames made the way the frame stack holds them. Frames here carry no image slices: the
-// click areas, key clicks and pending events need only their records on the stack.
+// frames pushed over the screen and dropped as programs do it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "events/ClickAreas.h"
+#include "events/EventManager.h"
 #include "events/EventTargets.h"
 #include "events/PaneIntr.h"
 #include "events/PaneMouse.h"
@@ -25,6 +25,7 @@
 #include "platform/core/Pit.h"
 #include "platform/core/Runtime.h"
 #include "platform/devices/Keyboard.h"
+#include "platform/devices/MouseHardware.h"
 #include "platform/devices/video/Video.h"
 #include "support/MachineFixture.h"
 #include "vmem/VirtMem.h"
@@ -97,22 +98,13 @@ class EventsTest : public MachineTest {
  public:
   // A frame record linked on top of the stack, with a new frame's values.
   ImageStkPtr Frame(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
-    ImageStkPtr fs = nullptr;
-    CGetMem(fs);
-    std::memset(static_cast<void*>(fs), 0, sizeof(ImageStack));
-    fs->x = x, fs->y = y, fs->x1 = x1, fs->y1 = y1;
-    fs->movable = fs->autorotate = fs->ImageActive = true;
-    fs->RestrictMoveF = fs->MinMaxStretch = XYX1Y1Rec{0, 0, 639, 479};
-    fs->Resizecallproc = fs->RedrawCallProc = fs->MSGCallProc = NilUnitProc;
-    LinkFS(fs, StackPtr);
-    frames_.push_back(fs);
-    return fs;
+    PushImage(x, y, x1, y1);
+    frames_.push_back(StackPtr);
+    return StackPtr;
   }
-  // Off the stack and freed, with what the events side holds for it.
+  // Off the stack and freed, with everything it owns.
   void Drop(ImageStkPtr fs) {
-    UnLinkFS(fs);
-    DropFrameEvents(fs);
-    CFreeMem(fs);
+    DropStackImage(fs);
     std::erase(frames_, fs);
   }
 
@@ -145,6 +137,63 @@ class EventsTest : public MachineTest {
   }
 
   std::vector<ImageStkPtr> frames_;
+};
+
+constexpr uint16_t kBackground = 1;
+constexpr uint16_t kFrameColour = 3;
+
+// The toolkit started as a program starts it: hooks in, the event manager with the frame
+// mover, Esc as a captured key; a blue screen.
+class RunningTest : public EventsTest {
+ protected:
+  void SetUp() override {
+    EventsTest::SetUp();
+    PaneUnitEventsInit();
+    Init_PaneIntr();
+    SetMouseMinMax(0, 0, 639, 479);
+    DefineGlobalKeyClickArea(nullptr, nullptr, 1, false, NilUnitProc);  // Esc, as at start-up
+    FastBar(0, 0, 639, 479, kBackground);
+    machine->SetHost(&input);
+  }
+
+  // A frame painted in its colour.
+  ImageStkPtr Painted(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+    ImageStkPtr fs = Frame(x, y, x1, y1);
+    FastBar(x, y, x1, y1, kFrameColour);
+    return fs;
+  }
+  MsClickPtr Area(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1, Callproc p,
+                  bool sense = MSClick) {
+    DefineMouseClickArea(fs, x, y, x1, y1, true, p, sense);
+    return fs->MsPtr;
+  }
+
+  MouseHardware& hw() { return TheMouseHardware(); }
+  void Deliver() {
+    while (IrqPending(12) || hw().queued()) WaitForInterrupt();
+  }
+  void MoveTo(int x, int y) {
+    hw().Move(x, y);
+    Deliver();
+  }
+  void Press(uint8_t b) {
+    hw().Press(b);
+    Deliver();
+  }
+  void Release(uint8_t b) {
+    hw().Release(b);
+    Deliver();
+  }
+  void Tap(KeyId k) {
+    kbd().Tap(k);
+    while (DeliverPendingInterrupts()) {
+    }
+  }
+  uint16_t Pass() { return EventManager(fs_, ms_); }
+
+  ImageStkPtr fs_ = nullptr;
+  MsClickPtr ms_ = nullptr;
+  SteppedInput input;
 };
 
 }  // namespace pane::testing

@@ -94,17 +94,13 @@ uint16_t DropVictim(ImageStkPtr fs, MsClickPtr ms) {
   if (g_victim) {
     const ImageStkPtr v = g_victim;
     g_victim = nullptr;
-    UnLinkFS(v);
-    DropFrameEvents(v);
-    CFreeMem(v);
+    DropStackImage(v);
   }
   return 0;
 }
 uint16_t DropSelf(ImageStkPtr fs, MsClickPtr ms) {
   g_calls.push_back({'S', fs, ms});
-  UnLinkFS(fs);
-  DropFrameEvents(fs);
-  CFreeMem(fs);
+  DropStackImage(fs);
   return 0;
 }
 uint16_t SetForNewFrame(ImageStkPtr fs, MsClickPtr ms) {
