@@ -350,7 +350,6 @@ void ChooseColours() {
 // adapter suggests, the hooks, Esc as the key of the pending pass.
 void StartToolkit() {
   StartPaneUnits();
-  PaneUnitEventsInit();
   EasyPane();
   SetCtrlBreakFS(QuitDesktop);  // Ctrl+Break ends the desktop as Quit does
 }

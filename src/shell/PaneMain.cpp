@@ -4,6 +4,7 @@
 
 #include "diag/Errorlog.h"
 #include "events/ClickAreas.h"
+#include "events/EventManager.h"
 #include "events/EventTargets.h"
 #include "events/PaneIntr.h"
 #include "events/PaneMouse.h"
@@ -145,9 +146,7 @@ void StartPaneUnits() {
   PaneMouseInit();
   IPStacksInit();
   PaneUnitFramesInit();
-  ClickAreasInit();
-  PendingEventsInit();
-  EventTargetsInit();
+  PaneUnitEventsInit();  // click areas, pending events, the event manager, the frame mover
   PGraphInit();
   PaneMenuInit();
   PaneMainInit();
