@@ -140,12 +140,17 @@ TEST_F(ClickAreasTest, DroppingAMiddleAreaKeepsTheCount) {
   EXPECT_EQ(GetLastMSPtr(fs)->ClickNumber, 4);
 }
 
+uint16_t FreeData(ImageStkPtr, uint16_t, void*& data) {
+  CFreeMem(data, 16);
+  return 0;
+}
+
 TEST_F(ClickAreasTest, AreasGiveBackTheirPartialsAndEverythingFreesWithTheFrame) {
   InitPaneHeap();  // set up once, from the standard heap
   const uint32_t before = MemAvail();
   const int32_t paneBefore = VMMaxavail();
-  for (int round = 0; round < 3; ++round) {
-    ImageStkPtr fs = Frame(10, 10, 200, 150);
+  for (int round = 0; round < 200; ++round) {
+    ImageStkPtr fs = Frame(uint16_t(10 + round % 50), 10, 200, 150);
     DefineMouseClickArea(fs, 0, 0, 30, 30, true, ProcA, MSClick);
     // A partial owned by the area: the screen under it is saved and put back when it goes.
     FastBar(10, 10, 40, 40, 3);
@@ -155,10 +160,17 @@ TEST_F(ClickAreasTest, AreasGiveBackTheirPartialsAndEverythingFreesWithTheFrame)
     DefineLocalKeyClickArea(fs, nullptr, 0x3B, false, ProcA);
     DefineLocalKeyClickArea(fs, fs->MsPtr, 0, false, ProcB);
     SetPendingEvent(fs, ProcC);
+    CGetMem(fs->fschangePtr);
+    *fs->fschangePtr = FrameChange{ProcA, ProcB, HourGlass, 0, 0, NilPtr, 0, 0};
+    CGetMem(fs->movecallproc);
+    *fs->movecallproc = moverecord{nullptr, ProcC};
+    void* data = nullptr;
+    CGetMem(data, 16);
+    SetUserDataArea(fs, 7, data, FreeData);
     Drop(fs);
-    EXPECT_EQ(PixelAt(20, 20), 3);  // the area's partial put back what it saved
-    EXPECT_EQ(CaptureKeys(), std::vector<uint16_t>{});
-    EXPECT_EQ(PendStackPtr, nullptr);
+    ASSERT_EQ(PixelAt(20, 20), 3);  // the area's partial put back what it saved
+    ASSERT_EQ(CaptureKeys(), std::vector<uint16_t>{});
+    ASSERT_EQ(PendStackPtr, nullptr);
   }
   EXPECT_EQ(MemAvail(), before);
   EXPECT_EQ(VMMaxavail(), paneBefore);
