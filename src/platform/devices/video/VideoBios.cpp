@@ -250,16 +250,12 @@ void VideoDevice::VesaService(Registers& r) {
   }
 }
 
-void VideoDevice::Int10(Registers& r) {
-  const bool egaBios = colour.kind == AdapterKind::EGA || colour.kind == AdapterKind::VGA;
-  const bool dccBios = colour.kind == AdapterKind::VGA || colour.kind == AdapterKind::MCGA;
+// 01h cursor shape, 02h/03h cursor position, 08h-0Ah characters at the cursor.
+void VideoDevice::CursorService(Registers& r) {
   const uint16_t s = memmap::kBiosDataSeg;
   Card& c = *active;
   const bool text = c.mode.layout == VideoLayout::Text;
   switch (r.ah()) {
-    case 0x00:
-      SetMode(r.al());
-      return;
     case 0x01:  // cursor shape CH (start, bit 5 off), CL (end)
       PokeW(s, kBdaCursorShape, r.cx);
       if (text) {
@@ -282,16 +278,7 @@ void VideoDevice::Int10(Registers& r) {
       r.dx = PeekW(s, uint16_t(kBdaCursorPos + 2 * (r.bh() & 7)));
       r.cx = PeekW(s, kBdaCursorShape);
       return;
-    case 0x05:
-      SelectPage(r.al());
-      return;
-    case 0x06:
-    case 0x07:
-      Scroll(r.ah() == 0x06, r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
-      return;
-    case 0x08:
-    case 0x09:
-    case 0x0A: {
+    default: {  // 08h read, 09h write with attribute, 0Ah write character only
       if (!text || r.bh() >= c.mode.pages) return;
       const uint16_t pos = PeekW(s, uint16_t(kBdaCursorPos + 2 * (r.bh() & 7)));
       const uint32_t cell = uint32_t((pos >> 8) * c.mode.columns + (pos & 0xFF));
@@ -305,21 +292,76 @@ void VideoDevice::Int10(Registers& r) {
         Mem().WriteB(at + (cell + i) * 2, r.al());
         if (r.ah() == 0x09) Mem().WriteB(at + (cell + i) * 2 + 1, r.bl());
       }
-      return;
     }
-    case 0x0B:  // CGA colour select: BH 0 sets the background (foreground in 640x200)
-      if (r.bh() != 0) return;
-      if (colour.kind == AdapterKind::CGA) {
-        cgaColorSelect = uint8_t((cgaColorSelect & 0xF0) | (r.bl() & 0x0F));
-      } else if (egaBios && active == &colour) {
-        if (c.mode.mode == kModeCga640) {
-          for (int i = 1; i < 16; ++i) attr.palette[i] = uint8_t(((r.bl() & 8) << 1) | (r.bl() & 7));
-        } else {
-          attr.overscan = r.bl() & 0x0F;
-        }
-      }
-      PokeB(s, kBdaColorSelect, uint8_t((PeekB(s, kBdaColorSelect) & 0xF0) | (r.bl() & 0x0F)));
-      ++version;
+  }
+}
+
+// 0Bh: the CGA colour select; BH 0 sets the background (the foreground in 640x200).
+void VideoDevice::ColourSelect(Registers& r) {
+  const uint16_t s = memmap::kBiosDataSeg;
+  if (r.bh() != 0) return;
+  if (colour.kind == AdapterKind::CGA) {
+    cgaColorSelect = uint8_t((cgaColorSelect & 0xF0) | (r.bl() & 0x0F));
+  } else if (HasPlanes(colour.kind) && active == &colour) {
+    if (active->mode.mode == kModeCga640) {
+      for (int i = 1; i < 16; ++i) attr.palette[i] = uint8_t(((r.bl() & 8) << 1) | (r.bl() & 7));
+    } else {
+      attr.overscan = r.bl() & 0x0F;
+    }
+  }
+  PokeB(s, kBdaColorSelect, uint8_t((PeekB(s, kBdaColorSelect) & 0xF0) | (r.bl() & 0x0F)));
+  ++version;
+}
+
+// 1Ah AL=00h: the display combination code of the active and the other card.
+void VideoDevice::DisplayCombination(Registers& r) {
+  auto code = [](const Card& k) -> uint8_t {
+    switch (k.kind) {
+      case AdapterKind::VGA:
+        return 0x08;
+      case AdapterKind::MCGA:
+        return 0x0C;
+      case AdapterKind::EGA:
+        return 0x04;
+      case AdapterKind::CGA:
+        return 0x02;
+      case AdapterKind::None:
+        return 0x00;
+      default:
+        return 0x01;  // MDA and the Hercules cards answer as a monochrome adapter
+    }
+  };
+  const Card& other = active == &colour ? mono : colour;
+  r.set_al(0x1A);
+  r.set_bl(code(*active));
+  r.set_bh(code(other));
+}
+
+void VideoDevice::Int10(Registers& r) {
+  const bool egaBios = HasPlanes(colour.kind);
+  const bool dccBios = colour.kind == AdapterKind::VGA || colour.kind == AdapterKind::MCGA;
+  const uint16_t s = memmap::kBiosDataSeg;
+  switch (r.ah()) {
+    case 0x00:
+      SetMode(r.al());
+      return;
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+      CursorService(r);
+      return;
+    case 0x05:
+      SelectPage(r.al());
+      return;
+    case 0x06:
+    case 0x07:
+      Scroll(r.ah() == 0x06, r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
+      return;
+    case 0x0B:
+      ColourSelect(r);
       return;
     case 0x0E:
       Teletype(r.al(), PeekB(s, kBdaPage), r.bl());
@@ -344,30 +386,8 @@ void VideoDevice::Int10(Registers& r) {
       }
       return;
     case 0x1A:
-      if (dccBios && r.al() == 0x00) {
-        auto code = [this](const Card& k) -> uint8_t {
-          switch (k.kind) {
-            case AdapterKind::VGA:
-              return 0x08;
-            case AdapterKind::MCGA:
-              return 0x0C;
-            case AdapterKind::EGA:
-              return 0x04;
-            case AdapterKind::CGA:
-              return 0x02;
-            case AdapterKind::None:
-              return 0x00;
-            default:
-              return 0x01;  // MDA and the Hercules cards answer as a monochrome adapter
-          }
-        };
-        const Card& other = active == &colour ? mono : colour;
-        r.set_al(0x1A);
-        r.set_bl(code(*active));
-        r.set_bh(code(other));
-      } else if (dccBios && r.al() == 0x01) {
-        r.set_al(0x1A);
-      }
+      if (dccBios && r.al() == 0x00) DisplayCombination(r);
+      else if (dccBios && r.al() == 0x01) r.set_al(0x1A);
       return;
     case 0x4F:
       if (colour.kind == AdapterKind::VGA && extended) VesaService(r);

@@ -174,6 +174,9 @@ class VideoDevice : public Device, public PortHandler {
 
   // ---- the video BIOS (VideoBios.cpp) ----
   void Int10(Registers& r);
+  void CursorService(Registers& r);
+  void ColourSelect(Registers& r);
+  void DisplayCombination(Registers& r);
   void PaletteService(Registers& r);
   void VesaService(Registers& r);
   void Teletype(uint8_t ch, uint8_t page, uint8_t colour);
