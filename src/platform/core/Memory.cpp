@@ -35,16 +35,6 @@ void Memory::Fill(uint32_t linear, uint8_t v, std::size_t n) {
   if (k) std::memset(bytes_ + linear, v, k);
 }
 
-uint8_t* HostPtr(uint32_t linear) {
-  return linear < memmap::kSize ? Mem().Data() + linear : nullptr;
-}
-
-bool InAddressSpace(const void* host) {
-  const auto* p = static_cast<const uint8_t*>(host);
-  const uint8_t* base = Mem().Data();
-  return p >= base && p < base + memmap::kSize;
-}
-
 uint32_t LinearOf(const void* host) {
   if (!InAddressSpace(host)) MachineFault("a host pointer outside the address space was used as a far pointer");
   return uint32_t(static_cast<const uint8_t*>(host) - Mem().Data());

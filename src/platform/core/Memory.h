@@ -118,13 +118,19 @@ inline void PokeW(uint16_t seg, uint16_t ofs, uint16_t v) { Mem().WriteW(FarPtr(
 inline void PokeD(uint16_t seg, uint16_t ofs, uint32_t v) { Mem().WriteD(FarPtr(seg, ofs).Linear(), v); }
 
 // Host pointer of a far pointer or linear address inside the address space, nullptr outside it.
-uint8_t* HostPtr(uint32_t linear);
+inline uint8_t* HostPtr(uint32_t linear) {
+  return linear < memmap::kSize ? Mem().Data() + linear : nullptr;
+}
 inline uint8_t* HostPtr(FarPtr p) { return HostPtr(p.Linear()); }
 // The normalized far pointer of a host pointer into the address space; NilPtr for nullptr.
 // A host pointer outside the address space is a programming error and aborts the machine.
 FarPtr FarOf(const void* host);
 // True when host points into the address space.
-bool InAddressSpace(const void* host);
+inline bool InAddressSpace(const void* host) {
+  const auto* p = static_cast<const uint8_t*>(host);
+  const uint8_t* base = Mem().Data();
+  return p >= base && p < base + memmap::kSize;
+}
 // Linear address of a host pointer into the address space.
 uint32_t LinearOf(const void* host);
 
