@@ -53,8 +53,10 @@ extern uint16_t FreezeCount;  // depth of nested freezes [0]
 extern MaskPtr PointingHand, HourGlass, Standard, DiagCross, CheckMark, MaskCURSOR, MaskFOURCURS;
 
 // ---- Operations -------------------------------------------------------------------------------
-// Start-up: every global above to its initial value, the shapes placed, the handler's address
-// made and PaneMouseSide filled.
+// Start-up: every global above to its initial value, the shapes written as they start,
+// the handler's address made and PaneMouseSide filled. The shapes and the handler are
+// placed once per machine; run again in the same machine, it first takes the cursor off
+// the screen and the handler out of the driver.
 void PaneMouseInit();
 
 // Finds the driver (vector 33h neither empty nor a bare IRET, and a reset that reports one)
