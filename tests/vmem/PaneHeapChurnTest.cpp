@@ -96,5 +96,53 @@ TEST_F(ChurnTest, ManyBlocksFitAfterALongChurnOfFew) {
   EXPECT_EQ(status, 0) << line2;
 }
 
+// Random requests of any size, odd ones too, taken while VMMaxavail says they fit and given
+// back at random: after every step the free list is sorted, its entries neither touch nor
+// reach the top area, each begins with the guard, the list lies above the top area, and
+// the blocks and holes below the top area add up to it exactly.
+TEST_F(ChurnTest, RandomRequestsKeepTheFreeListInOrder) {
+  const int status = RunVm([&] {
+    std::mt19937 rng{11};
+    std::vector<Held> live;
+    VMMaxavail();  // sets the heap up
+    const uint32_t org = InspectPaneHeap().org.Linear();
+    uint64_t liveBytes = 0;
+    for (int step = 0; step < 100000 && damaged == 0; ++step) {
+      const int32_t size = std::uniform_int_distribution<int32_t>(1, 3000)(rng);
+      if (rng() % 2 == 0 && VMMaxavail() >= size) {
+        live.push_back(Take(size));
+        liveBytes += uint64_t(size);
+      } else if (!live.empty()) {
+        const std::size_t i = rng() % live.size();
+        Give(live[i]);
+        liveBytes -= uint64_t(live[i].size);
+        live[i] = live.back();
+        live.pop_back();
+      }
+      const PaneHeapLayout l = InspectPaneHeap();
+      const uint32_t top = l.top.Linear();
+      uint64_t holes = 0;
+      uint32_t last = 0;
+      for (const auto& [from, to] : l.freeList) {
+        const uint32_t a = from.Linear(), b = to.Linear();
+        ASSERT_LT(a, b) << step;
+        ASSERT_LT(last, a) << step;  // sorted, and apart from the entry below
+        ASSERT_LT(b, top) << step;
+        ASSERT_EQ(Mem().ReadB(a), l.guard) << step;
+        holes += b - a;
+        last = b;
+      }
+      ASSERT_EQ(Mem().ReadB(top), l.guard) << step;
+      if (!l.freeList.empty()) {
+        ASSERT_GT((uint32_t(l.freePtr.seg) << 4) + l.freePtr.ofs, top) << step;
+      }
+      ASSERT_EQ(liveBytes + holes, top - org) << step;
+    }
+    GiveAll(live);
+    EXPECT_EQ(InspectPaneHeap().top.Linear(), org);
+  });
+  EXPECT_EQ(status, 0) << line2;
+}
+
 }  // namespace
 }  // namespace pane
