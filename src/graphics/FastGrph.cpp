@@ -386,6 +386,15 @@ void FastLine(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t color) 
   CallDriver(drvslot::kFastLine, c);
 }
 
+void FastLineIn(int32_t x, int32_t y, int32_t x1, int32_t y1, uint16_t color, int32_t wx,
+                int32_t wy, int32_t wx1, int32_t wy1) {
+  const LineWindow window{wx, wy, wx1, wy1};
+  DriverCall c = Rect(x, y, x1, y1);
+  c.color = color;
+  c.window = &window;
+  CallDriver(drvslot::kFastLine, c);
+}
+
 void Putpixs(uint16_t x, uint16_t y, uint16_t color) {
   DriverCall c = Rect(x, y, x, y);
   c.color = color;

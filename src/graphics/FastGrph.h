@@ -253,6 +253,11 @@ void ResetLastVideoMode(uint8_t mode, uint8_t page);
 using FillPatternType = std::array<uint8_t, 8>;
 
 void FastLine(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t color);
+// The pixels of the line from (x, y) to (x1, y1), as FastLine draws it whole (the end points
+// may lie anywhere), that lie inside the window (wx, wy)-(wx1, wy1): a line drawn through a
+// window and again without one shows no jog at the window's edge.
+void FastLineIn(int32_t x, int32_t y, int32_t x1, int32_t y1, uint16_t color, int32_t wx,
+                int32_t wy, int32_t wx1, int32_t wy1);
 void Putpixs(uint16_t x, uint16_t y, uint16_t color);
 void PaneWrtChar(uint8_t c, uint16_t x, uint16_t y, uint16_t color, uint16_t bkcolor);
 // Draws codes[i] with its cell's upper left corner at (xs[i], y) for every i in turn, each as

@@ -16,6 +16,11 @@
 
 namespace pane {
 
+// A window of screen pixels, both corners included.
+struct LineWindow {
+  int64_t x0, y0, x1, y1;
+};
+
 // The arguments of one driver operation, the active mode record and the result.
 struct DriverCall {
   uint16_t slot = 0;
@@ -30,6 +35,7 @@ struct DriverCall {
   std::span<const uint16_t> xs;
   const uint8_t* table = nullptr;  // translation table (16 bytes) or pattern (8 bytes)
   FarPtr ptr;                      // SetVideoTable's record
+  const LineWindow* window = nullptr;  // FastLine: draw only the line's pixels inside it
   std::span<uint8_t> dst;          // image written
   std::span<const uint8_t> src;    // image read
   int32_t result = 0;

@@ -35,45 +35,6 @@ constexpr uint8_t kTwoColourTable[16] = {0, 255, 0,   0,   0, 0,   0,   255,
                                          0, 255, 255, 255, 0, 255, 170, 255};
 constexpr int8_t kEgaPalette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-// Cuts the segment to the rectangle (Cohen-Sutherland); false when nothing is left.
-bool ClipLine(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2, int32_t l, int32_t t, int32_t r,
-              int32_t b) {
-  auto code = [&](int32_t x, int32_t y) {
-    return (x < l ? 1 : 0) | (x > r ? 2 : 0) | (y < t ? 4 : 0) | (y > b ? 8 : 0);
-  };
-  int c1 = code(x1, y1), c2 = code(x2, y2);
-  for (int guard = 0; guard < 8; ++guard) {
-    if (!(c1 | c2)) return true;
-    if (c1 & c2) return false;
-    const int c = c1 ? c1 : c2;
-    int64_t x = 0, y = 0;
-    const int64_t dx = int64_t(x2) - x1, dy = int64_t(y2) - y1;
-    if (c & 8) {
-      y = b;
-      x = x1 + dx * (b - y1) / dy;
-    } else if (c & 4) {
-      y = t;
-      x = x1 + dx * (t - y1) / dy;
-    } else if (c & 2) {
-      x = r;
-      y = y1 + dy * (r - x1) / dx;
-    } else {
-      x = l;
-      y = y1 + dy * (l - x1) / dx;
-    }
-    if (c == c1) {
-      x1 = int32_t(x);
-      y1 = int32_t(y);
-      c1 = code(x1, y1);
-    } else {
-      x2 = int32_t(x);
-      y2 = int32_t(y);
-      c2 = code(x2, y2);
-    }
-  }
-  return !(c1 | c2);
-}
-
 // The bounds drawing through the viewport keeps to: the window when clipping is on, and
 // always the screen.
 void Bounds(int32_t& l, int32_t& t, int32_t& r, int32_t& b) {
@@ -214,8 +175,8 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   int32_t ax = x1 + m.wminx(), ay = y1 + m.wminy(), bx = x2 + m.wminx(), by = y2 + m.wminy();
   int32_t l, t, r, b;
   Bounds(l, t, r, b);
-  if (!ClipLine(ax, ay, bx, by, l, t, r, b)) return;
-  FastLine(uint16_t(ax), uint16_t(ay), uint16_t(bx), uint16_t(by), g_color);
+  // The whole line's pixels inside the bounds, not a line between cut and rounded end points.
+  FastLineIn(ax, ay, bx, by, g_color, l, t, r, b);
 }
 
 void Rectangle(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {

@@ -182,39 +182,91 @@ void DrawCursor(const DriverFamily& f, VideoInfoPtr mode, int x, int y) {
   }
 }
 
-// Bresenham from (x0, y0) to (x1, y1), both ends included; the line pattern runs along the
-// major axis, anchored to the screen.
-void RasterLine(const Surface& s, int x0, int y0, int x1, int y1, const uint8_t ink[4],
-                const uint8_t bg[4], uint8_t pat, uint8_t transp, uint16_t rmw) {
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t CeilDiv(int64_t a, int64_t b) {  // b > 0
+  return -FloorDiv(-a, b);
+}
+
+// The steps 0 .. D of a line along its major axis: step i lies at major + sMajor * i and at
+// minor + sMinor * k(i), k(i) = (i * m + D - 1 - D / 2) / D, which is what Bresenham's error
+// term (starting at D / 2, less m a step, plus D on each minor step) gives. Cuts [i0, i1] to
+// the steps whose pixel lies in [majLo, majHi] x [minLo, minHi]; false when none does.
+bool StepsInside(int64_t major, int64_t sMajor, int64_t minor, int64_t sMinor, int64_t D,
+                 int64_t m, int64_t majLo, int64_t majHi, int64_t minLo, int64_t minHi,
+                 int64_t& i0, int64_t& i1) {
+  i0 = 0;
+  i1 = D;
+  // Along the major axis.
+  if (sMajor > 0) {
+    i0 = std::max(i0, majLo - major);
+    i1 = std::min(i1, majHi - major);
+  } else {
+    i0 = std::max(i0, major - majHi);
+    i1 = std::min(i1, major - majLo);
+  }
+  // Across it: k(i) in [kLo, kHi], k rising with i.
+  const int64_t kLo = sMinor > 0 ? minLo - minor : minor - minHi;
+  const int64_t kHi = sMinor > 0 ? minHi - minor : minor - minLo;
+  if (kLo > kHi) return false;
+  const int64_t c = D - 1 - D / 2;
+  if (m == 0) {
+    if (kLo > 0 || kHi < 0) return false;  // k(i) is 0 throughout
+  } else {
+    i0 = std::max(i0, CeilDiv(kLo * D - c, m));
+    i1 = std::min(i1, FloorDiv((kHi + 1) * D - c - 1, m));
+  }
+  return i0 <= i1;
+}
+
+// Bresenham from (x0, y0) to (x1, y1), both ends included, drawing only its pixels inside the
+// window w (already cut to the surface): a line cut by a window lights exactly the pixels of
+// the whole line that lie inside it, and the walk starts at the first of them. The line
+// pattern runs along the major axis, anchored to the screen.
+void RasterLine(const Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
+                const LineWindow& w, const uint8_t ink[4], const uint8_t bg[4], uint8_t pat,
+                uint8_t transp, uint16_t rmw) {
+  if (w.x0 > w.x1 || w.y0 > w.y1) return;
   if (y0 == y1) {
-    RasterSpan(s, y0, std::min(x0, x1), std::max(x0, x1), ink, pat, transp, bg, rmw);
+    if (y0 < w.y0 || y0 > w.y1) return;
+    const int64_t xa = std::max(std::min(x0, x1), w.x0), xb = std::min(std::max(x0, x1), w.x1);
+    if (xa <= xb) RasterSpan(s, int(y0), int(xa), int(xb), ink, pat, transp, bg, rmw);
     return;
   }
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-  const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;
+  const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   const bool xMajor = dx >= dy;
-  int err = (xMajor ? dx : dy) / 2;
-  int x = x0, y = y0;
-  const int steps = xMajor ? dx : dy;
-  for (int i = 0; i <= steps; ++i) {
+  const int64_t D = xMajor ? dx : dy, m = xMajor ? dy : dx;
+  int64_t i0 = 0, i1 = 0;
+  const bool any =
+      xMajor ? StepsInside(x0, sx, y0, sy, D, m, w.x0, w.x1, w.y0, w.y1, i0, i1)
+             : StepsInside(y0, sy, x0, sx, D, m, w.y0, w.y1, w.x0, w.x1, i0, i1);
+  if (!any) return;
+  // The walk's state at step i0.
+  const int64_t k = (i0 * m + D - 1 - D / 2) / D;
+  int64_t err = D / 2 - i0 * m + k * D;
+  int x = int(xMajor ? x0 + sx * i0 : x0 + sx * k);
+  int y = int(xMajor ? y0 + sy * k : y0 + sy * i0);
+  for (int64_t i = i0; i <= i1; ++i) {
     const uint8_t bit = uint8_t(0x80 >> ((xMajor ? x : y) & 7));
     if (pat & bit)
       RasterPixel(s, x, y, ink, rmw);
     else if (transp & bit)
       RasterPixel(s, x, y, bg, rmw);
     if (xMajor) {
-      x += sx;
-      err -= dy;
+      x += int(sx);
+      err -= m;
       if (err < 0) {
-        y += sy;
-        err += dx;
+        y += int(sy);
+        err += D;
       }
     } else {
-      y += sy;
-      err -= dx;
+      y += int(sy);
+      err -= m;
       if (err < 0) {
-        x += sx;
-        err += dy;
+        x += int(sx);
+        err += D;
       }
     }
   }
@@ -445,7 +497,14 @@ void RFastLine(const DriverFamily& f, DriverCall& c) {
   uint8_t ink[4], bg[4];
   s.Colour(c.color, ink);
   s.Colour(0, bg);
-  RasterLine(s, c.x, c.y, c.x1, c.y1, ink, bg, uint8_t(c.mode.PaneFillMask()),
+  LineWindow w{0, 0, s.width - 1, s.height - 1};
+  if (c.window) {
+    w.x0 = std::max(w.x0, c.window->x0);
+    w.y0 = std::max(w.y0, c.window->y0);
+    w.x1 = std::min(w.x1, c.window->x1);
+    w.y1 = std::min(w.y1, c.window->y1);
+  }
+  RasterLine(s, c.x, c.y, c.x1, c.y1, w, ink, bg, uint8_t(c.mode.PaneFillMask()),
              c.mode.transparency(), c.mode.RmwBits());
 }
 
