@@ -7,7 +7,6 @@
 #include "graphics/GREVGA16.h"
 #include "graphics/GRHERCBW.h"
 #include "graphics/Raster.h"
-#include "platform/core/Machine.h"
 #include "platform/core/Runtime.h"
 
 namespace pane {
@@ -57,11 +56,15 @@ void AppendRecord(std::vector<uint8_t>& v, const ModeSpec& m) {
   PutW(v, at + vir::kMouseColor, 15);
 }
 
-struct CarriedPlace {
-  const Machine* machine = nullptr;
+// The images the program carries, by key: what each holds when the program starts, and
+// where it lies in the machine with serial `machine`.
+struct CarriedImage {
+  const std::vector<uint8_t>* image = nullptr;
+  uint32_t machine = 0;
   FarPtr at;
 };
-CarriedPlace g_carried[8];
+CarriedImage g_carried[8];
+constexpr uint32_t kCarriedSpare = 32;
 
 }  // namespace
 
@@ -176,23 +179,25 @@ std::vector<uint8_t> BuildDriverImage(std::string_view text, std::string_view na
 }
 
 FarPtr PlaceCarriedImage(int key, const std::vector<uint8_t>& image) {
-  CarriedPlace& c = g_carried[std::clamp(key, 0, 7)];
-  const uint32_t check = uint32_t(std::min<std::size_t>(image.size(), 32));
-  if (c.machine == &TheMachine() && !c.at.IsNil()) {
-    // Still the image placed in this machine's static data (a new machine has fresh memory).
-    uint8_t head[32] = {};
-    Mem().Read(c.at.Linear(), head, check);
-    const bool mark = (head[0] == 'R' && head[1] == 'T') || (head[0] == 'T' && head[1] == 'R');
-    if (mark && std::memcmp(head + 2, image.data() + 2, check - 2) == 0) return c.at;
+  CarriedImage& c = g_carried[std::clamp(key, 0, 7)];
+  if (c.machine != MachineSerial() || c.at.IsNil() || c.image != &image) {
+    c.image = &image;
+    c.machine = MachineSerial();
+    c.at = AllocStatic(uint32_t(image.size()) + kCarriedSpare, 16);
+    Mem().Write(c.at.Linear(), image.data(), image.size());
+    Mem().Fill(c.at.Linear() + uint32_t(image.size()), 0, kCarriedSpare);
   }
-  c.machine = &TheMachine();
-  c.at = AllocStatic(uint32_t(image.size()) + 32, 16);
-  Mem().Write(c.at.Linear(), image.data(), image.size());
-  Mem().Fill(c.at.Linear() + uint32_t(image.size()), 0, 32);
   return c.at;
 }
 
 void ResetDriverStates() {
+  // The carried images placed in this machine go back to their bytes at start, so that they
+  // can be registered again (registration marks and links them).
+  for (const CarriedImage& c : g_carried) {
+    if (!c.image || c.machine != MachineSerial() || c.at.IsNil()) continue;
+    Mem().Write(c.at.Linear(), c.image->data(), c.image->size());
+    Mem().Fill(c.at.Linear() + uint32_t(c.image->size()), 0, kCarriedSpare);
+  }
   g_entryTrap = DecodedTrap();
   for (DecodedTrap& t : g_slotTraps) t = DecodedTrap();
   for (uint8_t id : {kFamilyEgaVga16, kFamilyCga2, kFamilyHerc2})

@@ -1,10 +1,6 @@
 #include "text/PaneFont.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "graphics/FastGrph.h"
-#include "platform/core/Machine.h"
 #include "platform/core/Runtime.h"
 #include "text/PaneFontData.h"
 
@@ -52,14 +48,10 @@ bool FontBlockFits(fontptr font, uint32_t room) {
 }
 
 FarPtr PlaceConstantBlock(PlacedBlock& where, const uint8_t* bytes, uint32_t size) {
-  if (where.machine == &TheMachine() && !where.at.IsNil()) {
-    // A new machine has fresh memory: the block counts as placed only while it is there.
-    std::vector<uint8_t> held(size);
-    Mem().Read(where.at.Linear(), held.data(), size);
-    if (std::equal(held.begin(), held.end(), bytes)) return where.at;
+  if (where.machine != MachineSerial() || where.at.IsNil()) {
+    where.at = AllocStatic(size, 16);
+    where.machine = MachineSerial();
   }
-  where.machine = &TheMachine();
-  where.at = AllocStatic(size, 16);
   Mem().Write(where.at.Linear(), bytes, size);
   return where.at;
 }

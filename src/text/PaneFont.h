@@ -61,14 +61,15 @@ extern fontptr FONT07CP;
 extern fontptr FONT14;
 extern fontptr F8x8bold;
 
-// Where a constant block of the program was placed, so that start-up places it once per
-// machine.
+// Where a constant block of the program lies: placed once per machine, in the machine with
+// serial `machine` (a new machine has fresh memory and places it again).
 struct PlacedBlock {
-  const void* machine = nullptr;
+  uint32_t machine = 0;
   FarPtr at;
 };
-// Copies the bytes into the program's static data (16-byte aligned) unless this machine
-// already holds them at the address recorded in where; returns the block's address.
+// Copies the bytes into the program's static data (16-byte aligned), in a block made the
+// first time in this machine and written again at every later call, so the block holds the
+// program's bytes whatever was written over them; returns the block's address.
 FarPtr PlaceConstantBlock(PlacedBlock& where, const uint8_t* bytes, uint32_t size);
 
 // Unit start-up: places the three blocks and sets `DefaultModeFont` to F8x8bold. Runs after

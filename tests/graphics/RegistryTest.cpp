@@ -20,6 +20,7 @@ namespace pane {
 namespace {
 
 using testing::GraphicsTest;
+using testing::PixelAt;
 using testing::RegisterCarriedDrivers;
 
 int CountModes() {
@@ -136,6 +137,29 @@ TEST_F(GraphicsTest, RegisteringTheSameImageTwiceFailsAndKeepsOneCopy) {
     EXPECT_EQ(RegisterPGIDriver(GREVGA16Driver()), grOk);
     EXPECT_EQ(RegisterPGIDriver(GREVGA16Driver()), grInvalidDriver);
     EXPECT_EQ(CountModes(), 6);
+  });
+}
+
+// The unit's start-up again in the same machine puts everything back, the carried images
+// with it: they register and draw as the first time, in the same place.
+TEST_F(GraphicsTest, StartingTheUnitAgainInOneMachineStartsItAfresh) {
+  RunGfx([] {
+    Enter("VGA640x480x16");
+    const FarPtr image = GREVGA16Driver();
+    const VideoInfoPtr first = ActivePaneMode;
+    ActivePaneMode.SetRmwBits(FGXor);
+    FastBar(0, 0, 15, 15, 9);
+    testing::StartGraphicsUnits();
+    EXPECT_TRUE(ActivePaneMode.IsNil());
+    EXPECT_EQ(CountModes(), 0);
+    Enter("VGA640x480x16");
+    EXPECT_EQ(GREVGA16Driver(), image);
+    EXPECT_EQ(CountModes(), 9);
+    EXPECT_EQ(ActivePaneMode, first);
+    EXPECT_EQ(ActivePaneMode.RmwBits(), FGNorm);
+    FastBar(0, 0, 15, 15, 9);
+    EXPECT_EQ(PixelAt(3, 3), 9);
+    EXPECT_EQ(RegisterPGIDriver(image), grInvalidDriver);  // still once per start-up
   });
 }
 

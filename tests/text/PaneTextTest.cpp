@@ -28,9 +28,11 @@ class PaneTextTest : public GraphicsTest {
 };
 
 TEST_F(PaneTextTest, StartUpPlacesTheBuiltInFontsBackToBack) {
-  Run([] {
+  FarPtr first;
+  Run([&] {
     testing::StartGraphicsUnits();
-    EXPECT_TRUE(FONT14.IsNil());
+    EXPECT_TRUE(DefaultModeFont.IsNil());
+    FONT14 = FarPtr(0x1234, 5);  // whatever an earlier program left
     PaneFontInit();
     ASSERT_FALSE(FONT07CP.IsNil());
     EXPECT_EQ(FONT14.Linear(), FONT07CP.Linear() + 958);
@@ -38,9 +40,19 @@ TEST_F(PaneTextTest, StartUpPlacesTheBuiltInFontsBackToBack) {
     EXPECT_EQ(FONT07CP.seg, F8x8bold.seg);
     EXPECT_EQ(std::memcmp(HostPtr(FONT07CP), PaneFontBlocks, PaneFontBlocksSize), 0);
     EXPECT_EQ(DefaultModeFont, F8x8bold);
-    const FarPtr first = FONT07CP;
+    first = FONT07CP;
     PaneFontInit();  // once per machine
     EXPECT_EQ(FONT07CP, first);
+  });
+  // A new machine holds no blocks of the old one: its start-up places them in its own memory,
+  // also where its static data already took the old machine's place.
+  Remake();
+  Run([&] {
+    testing::StartGraphicsUnits();
+    AllocStatic(64, 16);
+    PaneFontInit();
+    EXPECT_NE(FONT07CP, first);
+    EXPECT_EQ(std::memcmp(HostPtr(FONT07CP), PaneFontBlocks, PaneFontBlocksSize), 0);
   });
 }
 
