@@ -1,6 +1,9 @@
 #include "host/HostMain.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -8,9 +11,33 @@
 #include "host/Headless.h"
 #include "host/Options.h"
 #include "host/PrivateDrive.h"
+#include "host/Recorder.h"
 #include "host/Script.h"
 
 namespace pane {
+namespace {
+
+// The head of a recording: what ran on which machine, how to replay it, and the start line
+// that gives the replay the host's date and time of day the session began with.
+std::string RecordingHeader(const char* prog, const MachineConfig& config, const std::string& file,
+                            const std::tm& tm) {
+  char start[64];
+  std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, std::min(tm.tm_sec, 59));
+  const std::string name = std::filesystem::path(prog).filename().string();
+  const std::string options = MachineOptionsText(config);
+  std::string h = "# " + name + ": a session recorded in the window, " + start + "\n";
+  h += "# machine options: " + options + "\n";
+  h += "# replay: " + name + " --headless --script=" + std::filesystem::path(file).filename().string() +
+       " " + options + "\n";
+  h += "# The machine ran on the virtual clock, paced by real time; its only other input from\n"
+       "# the host is the date and time of day below, which the replay uses too.\n";
+  if (!config.drives.empty())
+    h += "# The drives on host directories are read as they stand when the session is replayed.\n";
+  return h + "start " + start + "\n";
+}
+
+}  // namespace
 
 int HostMainWith(int argc, char** argv, const std::function<void()>& program, WindowRunner window) {
   const char* prog = argc > 0 && argv && argv[0] ? argv[0] : "pane";
@@ -58,7 +85,26 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
   WindowOptions w;
   w.nearest = o->host.nearest;
   w.fullscreen = o->host.fullscreen;
+  Recorder recorder;
+  if (!o->host.record.empty()) {
+    // The run starts at the host's date and time of day; the recording carries it.
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    config.virtualStart = MachineConfig::VirtualStart{
+        tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+        uint32_t(tm.tm_hour * 3600 + tm.tm_min * 60 + std::min(tm.tm_sec, 59))};
+    if (!recorder.Open(o->host.record, RecordingHeader(prog, o->config, o->host.record, tm), &why)) {
+      std::fprintf(stderr, "%s: %s\n", prog, why.c_str());
+      return 2;
+    }
+    w.recorder = &recorder;
+  }
   status = window(config, w, program, &why);
+  if (w.recorder && !recorder.Finish(&why) && status != kNoDisplay) {
+    std::fprintf(stderr, "%s: %s\n", prog, why.c_str());
+    return kScreenshotFailedStatus;
+  }
   if (status == kNoDisplay) {
     std::fprintf(stderr,
                  "%s: no display to open a window on (%s).\n"

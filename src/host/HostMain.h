@@ -13,9 +13,12 @@
 
 namespace pane {
 
+class Recorder;
+
 struct WindowOptions {
   bool nearest = false;     // plain nearest-neighbour scaling instead of the smooth last step
   bool fullscreen = false;  // start in full screen (F11 toggles)
+  Recorder* recorder = nullptr;  // --record: every input the machine takes is written here
 };
 
 // What RunInWindow returns when no window can be opened (no display); *why says what failed.

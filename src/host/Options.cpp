@@ -68,7 +68,7 @@ class Parser {
 
   static bool TakesValue(const std::string& name) {
     for (const char* n : {"conventional", "drive", "env", "clock", "adapter", "xms", "ems", "umb",
-                          "disk-free", "script", "screenshot"})
+                          "disk-free", "script", "screenshot", "record"})
       if (name == n) return true;
     return false;
   }
@@ -210,6 +210,15 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
     o_.host.screenshot = v;
     return {};
   }
+  if (name == "record") {
+    if (v.empty() || fs::is_directory(v)) return "--record=" + v + ": give the name of a file to write";
+    std::error_code ec;
+    const fs::path parent = fs::path(v).parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, ec))
+      return "--record=" + v + ": " + parent.string() + " is not an existing directory";
+    o_.host.record = v;
+    return {};
+  }
   if (name == "svga")
     o_.config.extendedVga = true;
   else if (name == "no-mouse")
@@ -234,6 +243,24 @@ std::string Parser::Finish() {
   if (o_.host.headless && !clockGiven_) o_.config.clock = ClockMode::Virtual;
   if (!o_.host.headless && (!o_.host.script.empty() || !o_.host.screenshot.empty()))
     return "--script and --screenshot need --headless";
+  if (!o_.host.record.empty()) {
+    if (o_.host.headless) return "--record is for the window (a headless run follows its script)";
+    if (clockGiven_ && o_.config.clock == ClockMode::Real)
+      return "--record runs the machine on the virtual clock, paced by real time, so that the "
+             "session replays exactly; leave out --clock=real";
+    o_.config.clock = ClockMode::Virtual;
+    // The recording stays out of the DOS program's drives.
+    std::error_code ec;
+    const fs::path parent = fs::path(o_.host.record).parent_path();
+    const fs::path where = fs::canonical(parent.empty() ? fs::path(".") : parent, ec);
+    for (const DriveMapping& d : o_.config.drives) {
+      const std::string root = fs::path(d.hostDir).string();
+      const std::string w = where.string();
+      if (!ec && (w == root || w.rfind(root + "/", 0) == 0))
+        return "--record=" + o_.host.record + ": lies on drive " + d.letter +
+               ": of the program; write the recording elsewhere";
+    }
+  }
   const std::size_t env = EnvironmentSize(o_.config);
   if (env > kEnvironmentCapacity)
     return "the environment would take " + std::to_string(env) + " bytes; DOS holds at most " +
@@ -274,10 +301,44 @@ std::string HostUsage(std::string_view program) {
       "  --headless            no window: virtual clock, input from --script\n"
       "  --script=FILE         input script (with --headless)\n"
       "  --screenshot=FILE.png PNG of the screen at the end of the run (with --headless)\n"
+      "  --record=FILE         write the window session as a headless script that replays it\n"
+      "                        (runs the machine on the virtual clock, paced by real time)\n"
       "  --nearest             plain nearest-neighbour scaling in the window\n"
       "  --fullscreen          the window starts in full screen\n"
       "  --help                this text\n";
   return u;
+}
+
+namespace {
+std::string ShellQuoted(const std::string& s) {
+  bool plain = !s.empty();
+  for (const char c : s)
+    plain &= std::isalnum(static_cast<unsigned char>(c)) || std::string_view("-_=:/.,+@%").find(c) != std::string_view::npos;
+  if (plain) return s;
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+}  // namespace
+
+std::string MachineOptionsText(const MachineConfig& c) {
+  std::string adapter;
+  for (const AdapterName& a : kAdapters) {
+    if (a.kind == c.adapter) adapter = a.name;
+  }
+  for (const AdapterName& a : kAdapters)
+    if (c.secondAdapter != AdapterKind::None && a.kind == c.secondAdapter) adapter += std::string(",") + a.name;
+  std::string t = "--adapter=" + adapter + " --conventional=" + std::to_string(c.conventionalKB) +
+                  " --xms=" + std::to_string(c.xmsKB) + " --ems=" + std::to_string(c.emsKB) +
+                  " --umb=" + std::to_string(c.umbKB);
+  if (c.extendedVga) t += " --svga";
+  if (c.mouse == MousePresence::NoDriver) t += " --no-mouse";
+  if (c.mouse == MousePresence::IretVector) t += " --mouse-iret";
+  if (c.diskFreeKB) t += " --disk-free=" + std::to_string(*c.diskFreeKB);
+  for (const DriveMapping& d : c.drives)
+    t += " " + ShellQuoted("--drive=" + std::string(1, d.letter) + ":" + d.hostDir);
+  for (const auto& [name, value] : c.env) t += " " + ShellQuoted("--env=" + name + "=" + value);
+  return t;
 }
 
 std::optional<ParsedOptions> ParseHostOptions(int argc, const char* const* argv, std::ostream& out,

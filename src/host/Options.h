@@ -23,6 +23,7 @@ struct HostOptions {
   std::string screenshot;   // --screenshot=FILE.png: the screen at the end of the run ("" none)
   bool nearest = false;     // --nearest: plain nearest-neighbour scaling
   bool fullscreen = false;  // --fullscreen: the window starts in full screen
+  std::string record;       // --record=FILE: the window session written as a script ("" none)
 };
 
 struct ParsedOptions {
@@ -41,6 +42,10 @@ std::optional<ParsedOptions> ParseHostOptions(int argc, const char* const* argv,
 // The same, with --help writing to standard output.
 std::optional<ParsedOptions> ParseHostOptions(int argc, const char* const* argv, std::ostream& err,
                                               int& status);
+
+// The machine options of a configuration as they would be typed (explicit values, shell
+// quoting where a value needs it): what a replay of a recorded session must be given.
+std::string MachineOptionsText(const MachineConfig& config);
 
 // The usage text: every option with its values and default.
 std::string HostUsage(std::string_view program);

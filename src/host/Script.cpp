@@ -126,6 +126,40 @@ std::string ScreenshotNameProblem(const std::string& path) {
   return {};
 }
 
+std::string KeyName(uint16_t key) {
+  // Every name the keyboard knows, the specific ones (LShift) before their aliases (Shift).
+  static const std::vector<std::pair<uint16_t, std::string>> kByKey = [] {
+    std::vector<std::string> names;
+    for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
+    for (char c = '0'; c <= '9'; ++c) names.emplace_back(1, c);
+    for (int i = 1; i <= 12; ++i) names.push_back("F" + std::to_string(i));
+    for (int i = 0; i <= 9; ++i) names.push_back("Kp" + std::to_string(i));
+    for (const char* n :
+         {"Enter", "Esc", "Space", "Tab", "Backspace", "Up", "Down", "Left", "Right", "Home", "End",
+          "PgUp", "PgDn", "Insert", "Delete", "LShift", "RShift", "LCtrl", "RCtrl", "LAlt", "RAlt",
+          "CapsLock", "NumLock", "ScrollLock", "Pause", "PrintScreen", "KpDot", "KpEnter",
+          "KpPlus", "KpMinus", "KpStar", "KpSlash", "Minus", "Equals", "LBracket", "RBracket",
+          "Semicolon", "Quote", "Backquote", "Backslash", "Comma", "Period", "Slash"})
+      names.emplace_back(n);
+    std::vector<std::pair<uint16_t, std::string>> out;
+    for (const std::string& n : names)
+      if (const auto k = KeyboardController::KeyByName(n)) out.emplace_back(*k, n);
+    return out;
+  }();
+  for (const auto& [k, n] : kByKey)
+    if (k == key) return n;
+  return {};
+}
+
+std::string ButtonName(uint8_t button) {
+  switch (button) {
+    case kMouseLeft: return "left";
+    case kMouseRight: return "right";
+    case kMouseMiddle: return "middle";
+    default: return {};
+  }
+}
+
 bool IsKeyChord(std::string_view name) {
   if (name.empty()) return false;
   std::size_t start = 0;

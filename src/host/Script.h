@@ -115,6 +115,11 @@ bool CheckScript(const std::string& path, std::string* error,
 // Kept for callers that want every step in memory (small scripts, tests).
 bool LoadScript(const std::string& path, std::vector<ScriptStep>& out, std::string* error);
 
+// The script name of a key ("A", "F1", "LShift", "Kp5", "PgDn"); "" for a key without one.
+std::string KeyName(uint16_t key);
+// "left", "right", "middle" for one button bit; "" otherwise.
+std::string ButtonName(uint8_t button);
+
 // True when NAME is a key name or a chord of them joined by "+" ("Break" counts as Ctrl+Pause).
 bool IsKeyChord(std::string_view name);
 

@@ -9,7 +9,10 @@
 #include <cmath>
 #include <memory>
 
+#include "host/Recorder.h"
+#include "host/Script.h"
 #include "host/TextFonts.h"
+#include "platform/devices/MouseDriver.h"
 #include "platform/core/Pit.h"
 #include "platform/devices/MouseHardware.h"
 #include "platform/core/Runtime.h"
@@ -118,6 +121,17 @@ void ScreenPointOf(int winX, int winY, int winW, int winH, int outW, int outH, c
   sy = std::clamp(int(std::floor(fy)), 0, std::max(0, screenH - 1));
 }
 
+void WindowPointOf(int sx, int sy, int winW, int winH, int outW, int outH, const PixelRect& pic,
+                   int screenW, int screenH, int& wx, int& wy) {
+  // The centre of the screen pixel in output pixels, then in window points.
+  const double px = screenW > 0 ? pic.x + (sx + 0.5) * pic.w / screenW : 0;
+  const double py = screenH > 0 ? pic.y + (sy + 0.5) * pic.h / screenH : 0;
+  wx = outW > 0 ? int(std::floor(px * winW / outW)) : 0;
+  wy = outH > 0 ? int(std::floor(py * winH / outH)) : 0;
+  wx = std::clamp(wx, 0, std::max(0, winW - 1));
+  wy = std::clamp(wy, 0, std::max(0, winH - 1));
+}
+
 namespace {
 
 // The speaker's square wave, read by SDL's audio thread.
@@ -200,6 +214,7 @@ bool SdlHost::Open(std::string* why) {
   SDL_DisplayMode mode;
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
     frameSeconds_ = 1.0 / mode.refresh_rate;
+  exact_ = MachineExists() && TheMachine().pit().mode() == ClockMode::Virtual;
   StartAudio();
   return true;
 }
@@ -346,29 +361,90 @@ void SdlHost::MouseAt(int x, int y) {
     SDL_ShowCursor(inside ? SDL_DISABLE : SDL_ENABLE);
     pointerHidden_ = inside;
   }
-  TheMouseHardware().Move(sx, sy);
+  if (sx == sentX_ && sy == sentY_) return;
+  sentX_ = sx;
+  sentY_ = sy;
+  Send({Input::Kind::Move, 0, sx, sy, 0});
+}
+
+void SdlHost::Send(const Input& in) {
+  if (!exact_) {
+    Apply(in);
+    return;
+  }
+  // Motions waiting together become the last of them: the program sees where the mouse is.
+  if (in.kind == Input::Kind::Move && !pending_.empty() && pending_.back().kind == Input::Kind::Move)
+    pending_.back() = in;
+  else
+    pending_.push_back(in);
+}
+
+void SdlHost::Apply(const Input& in) {
+  if (!MachineExists()) return;
+  auto* kb = TheMachine().Find<KeyboardController>();
+  Recorder* rec = options_.recorder;
+  using K = Input::Kind;
+  switch (in.kind) {
+    case K::KeyDown:
+    case K::KeyUp:
+      if (kb) {
+        if (in.kind == K::KeyDown) kb->Press(in.key);
+        else kb->Release(in.key);
+      }
+      if (rec) rec->Input((in.kind == K::KeyDown ? "keydown " : "keyup ") + KeyName(in.key));
+      break;
+    case K::Move: {
+      // Clamped to the screen as it is now, as a script's `mouse` is when carried out.
+      const ScreenFrame f = CurrentScreenFrame();
+      const int x = std::clamp(in.x, 0, std::max(0, f.width - 1));
+      const int y = std::clamp(in.y, 0, std::max(0, f.height - 1));
+      TheMouseHardware().Move(x, y);
+      if (rec) rec->Input("mouse " + std::to_string(in.x) + " " + std::to_string(in.y));
+      break;
+    }
+    case K::Press:
+    case K::Release:
+      if (in.kind == K::Press) TheMouseHardware().Press(in.button);
+      else TheMouseHardware().Release(in.button);
+      if (rec) rec->Input((in.kind == K::Press ? "press " : "release ") + ButtonName(in.button));
+      break;
+    case K::Close:
+      if (rec) rec->Input("close");
+      halted_ = true;
+      Present(true);
+      Halt(0);
+  }
+}
+
+// Keys let go of while another window has the keyboard would stay down for ever.
+void SdlHost::ReleaseEverything() {
+  for (const KeyId k : down_) Send({Input::Kind::KeyUp, k, 0, 0, 0});
+  down_.clear();
+  for (const uint8_t b : {kMouseLeft, kMouseRight, kMouseMiddle})
+    if (sentButtons_ & b) Send({Input::Kind::Release, 0, 0, 0, b});
+  sentButtons_ = 0;
 }
 
 void SdlHost::Handle(const SDL_Event& e) {
-  auto* kb = MachineExists() ? TheMachine().Find<KeyboardController>() : nullptr;
   switch (e.type) {
     case SDL_QUIT:
+      if (exact_ && !closeSent_) Send({Input::Kind::Close, 0, 0, 0, 0});
+      closeSent_ = true;
       closing_ = true;
       break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
+          if (exact_ && !closeSent_) Send({Input::Kind::Close, 0, 0, 0, 0});
+          closeSent_ = true;
           closing_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           focused_ = true;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          // Keys let go of while another window has the keyboard would stay down for ever.
           focused_ = false;
-          if (kb) kb->ReleaseAll();
-          down_.clear();
-          if (MachineExists()) TheMouseHardware().SetButtons(0);
+          ReleaseEverything();
           break;
         case SDL_WINDOWEVENT_LEAVE:
           if (pointerHidden_) SDL_ShowCursor(SDL_ENABLE);
@@ -391,13 +467,18 @@ void SdlHost::Handle(const SDL_Event& e) {
         break;
       }
       const KeyId k = KeyOfScancode(e.key.keysym.scancode);
-      if (!k || !kb) break;
+      if (!k) break;
+      // A key a script has no name for would make a recording that cannot be replayed.
+      if (options_.recorder && KeyName(k).empty()) break;
+      const auto held = std::find(down_.begin(), down_.end(), k);
       if (e.type == SDL_KEYDOWN) {
-        kb->Press(k);
+        if (held != down_.end()) break;
         down_.push_back(k);
+        Send({Input::Kind::KeyDown, k, 0, 0, 0});
       } else {
-        kb->Release(k);
-        down_.erase(std::remove(down_.begin(), down_.end(), k), down_.end());
+        if (held == down_.end()) break;  // pressed before the window had the keyboard
+        down_.erase(held);
+        Send({Input::Kind::KeyUp, k, 0, 0, 0});
       }
       break;
     }
@@ -413,8 +494,13 @@ void SdlHost::Handle(const SDL_Event& e) {
                                                                : 0;
       if (!b) break;
       MouseAt(e.button.x, e.button.y);
-      if (e.type == SDL_MOUSEBUTTONDOWN) TheMouseHardware().Press(b);
-      else TheMouseHardware().Release(b);
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        sentButtons_ |= b;
+        Send({Input::Kind::Press, 0, 0, 0, b});
+      } else {
+        sentButtons_ &= uint8_t(~b);
+        Send({Input::Kind::Release, 0, 0, 0, b});
+      }
       break;
     }
     default:
@@ -422,10 +508,47 @@ void SdlHost::Handle(const SDL_Event& e) {
   }
 }
 
+// A program that moves the cursor itself (function 04h, or a reset's centring) leaves the
+// driver away from where the hardware last put it; the host pointer is then warped there, so
+// the next motion the host sends goes on from the program's place instead of jumping back.
+void SdlHost::FollowProgramCursor() {
+  if (!window_ || !renderer_ || !MachineExists() || !pending_.empty()) return;
+  MouseDriver* d = TheMouseDriver();
+  if (!d) return;
+  const MouseSample hw = TheMouseHardware().state();
+  const int px = d->x(), py = d->y();
+  if (px == std::clamp<int>(hw.x, d->minX(), d->maxX()) &&
+      py == std::clamp<int>(hw.y, d->minY(), d->maxY())) {
+    warped_ = false;
+    return;
+  }
+  if (warped_ && warpX_ == px && warpY_ == py) return;  // its motion is on the way
+  // Only while the pointer is on the picture and the window has the keyboard: the pointer is
+  // never pulled in from elsewhere.
+  if (!pointerHidden_ || !focused_) return;
+  const ScreenFrame f = CurrentScreenFrame();
+  if (!f.width) return;
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+  const PixelRect pic = LetterboxRect(ow, oh, f.displayWidth, f.displayHeight);
+  int wx = 0, wy = 0;
+  WindowPointOf(std::clamp(px, 0, f.width - 1), std::clamp(py, 0, f.height - 1), ww, wh, ow, oh,
+                pic, f.width, f.height, wx, wy);
+  warped_ = true;
+  warpX_ = px;
+  warpY_ = py;
+  SDL_WarpMouseInWindow(window_, wx, wy);
+}
+
 void SdlHost::Idle(double seconds) {
+  FollowProgramCursor();
+  if (exact_) {
+    IdleExact(seconds);
+    return;
+  }
   const Uint64 freq = SDL_GetPerformanceFrequency();
   const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
-  bool input = false;
   for (;;) {
     Present();
     const Uint64 now = SDL_GetPerformanceCounter();
@@ -440,20 +563,50 @@ void SdlHost::Idle(double seconds) {
     if (SDL_WaitEventTimeout(&e, ms)) {
       Handle(e);
       while (SDL_PollEvent(&e)) Handle(e);
-      input = true;
       break;
     }
     if (SDL_GetPerformanceCounter() >= end) break;
   }
-  // On a virtual clock the tick the program waits for comes when the real one would have.
-  if (!input && MachineExists() && TheMachine().pit().mode() == ClockMode::Virtual)
-    TheMachine().pit().AdvanceVirtual(1);
   // The first close ends the program; its exit procedures may still wait here for input.
   if (closing_ && !halted_) {
     halted_ = true;
     Present(true);
     Halt(0);
   }
+}
+
+// One turn on the virtual clock: the next waiting input, or else the events of the host until
+// one gives an input or the time of a tick has passed, when the tick comes.
+void SdlHost::IdleExact(double seconds) {
+  auto next = [this] {
+    const Input in = pending_.front();
+    pending_.pop_front();
+    Apply(in);
+  };
+  if (!pending_.empty()) return next();
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
+  for (;;) {
+    Present();
+    const Uint64 now = SDL_GetPerformanceCounter();
+    double left = now < end ? Seconds(end - now) : 0;
+    const bool frameWaits = mustRedraw_ || ScreenVersion() != shownVersion_;
+    if (frameWaits && lastPresent_) {
+      const double untilFrame = frameSeconds_ - Seconds(now - lastPresent_);
+      left = std::min(left, std::max(untilFrame, 0.0));
+    }
+    SDL_Event e;
+    const int ms = left <= 0 ? 0 : int(std::ceil(left * 1000));
+    if (SDL_WaitEventTimeout(&e, ms)) {
+      Handle(e);
+      while (SDL_PollEvent(&e)) Handle(e);
+      if (!pending_.empty()) return next();
+      continue;
+    }
+    if (SDL_GetPerformanceCounter() >= end) break;
+  }
+  TheMachine().pit().AdvanceVirtual(1);
+  if (options_.recorder) options_.recorder->Tick();
 }
 
 int RunInWindow(const MachineConfig& config, const WindowOptions& options,

@@ -6,11 +6,19 @@
 // SDL until input arrives or the next timer tick is due; the screen is presented only when it
 // changed, at most at the display's rate. Closing the window ends the program through its
 // exit procedures.
+//
+// On a virtual clock (always while recording) the window hands the machine exactly what a
+// headless script would: one input a turn of the program's waiting, or one tick when the
+// time of a tick passed with none, and never a turn with neither; so a recorded session
+// replays headless to the same screens at the same ticks. When the program moves the cursor
+// itself (mouse functions 00h and 04h), the host pointer is warped to it, so the next motion
+// goes on from where the program put it.
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,10 @@ PixelRect LetterboxRect(int outW, int outH, int displayWidth, int displayHeight)
 // *inside tells whether the position lies on the picture.
 void ScreenPointOf(int winX, int winY, int winW, int winH, int outW, int outH, const PixelRect& pic,
                    int screenW, int screenH, int& sx, int& sy, bool* inside = nullptr);
+
+// The window position whose pixel ScreenPointOf maps to screen pixel (sx, sy).
+void WindowPointOf(int sx, int sy, int winW, int winH, int outW, int outH, const PixelRect& pic,
+                   int screenW, int screenH, int& wx, int& wy);
 
 class SdlHost : public HostLink {
  public:
@@ -57,6 +69,19 @@ class SdlHost : public HostLink {
  private:
   bool Draw();
   void ToggleFullscreen();
+  // One input for the machine: applied at once on a real clock, else queued and applied one
+  // a turn; recorded when recording.
+  struct Input {
+    enum class Kind { KeyDown, KeyUp, Move, Press, Release, Close } kind;
+    KeyId key = 0;
+    int x = 0, y = 0;
+    uint8_t button = 0;
+  };
+  void Send(const Input& in);
+  void Apply(const Input& in);
+  void IdleExact(double seconds);
+  void FollowProgramCursor();
+  void ReleaseEverything();
   void MouseAt(int x, int y);
   void StartAudio();
   void OpenAudio();
@@ -82,6 +107,13 @@ class SdlHost : public HostLink {
   SDL_AudioDeviceID audio_ = 0;
   bool audioFailed_ = false;
   std::vector<KeyId> down_;  // keys this window pressed
+  bool exact_ = false;       // virtual clock: one input or one tick a turn
+  std::deque<Input> pending_;
+  int sentX_ = -1, sentY_ = -1;  // the mouse position this window last sent or queued
+  uint8_t sentButtons_ = 0;
+  bool closeSent_ = false;
+  bool warped_ = false;  // the pointer was warped to (warpX_, warpY_), the program's cursor
+  int warpX_ = 0, warpY_ = 0;
 };
 
 }  // namespace pane

@@ -1,0 +1,373 @@
+// Recording a window session and replaying it headless. The window runs on SDL's dummy video
+// driver with SDL events pushed at chosen machine ticks (key presses held into repeats, mouse
+// drags, double presses, clicks across edges, Ctrl+Break, focus loss, closing the window); its
+// screens are taken at chosen ticks, the recording is replayed headless with screenshots at
+// the same ticks, and every pair must be equal pixel for pixel. Also: the names a recording
+// writes read back as the same keys, a window point and a screen pixel map onto each other,
+// and the window follows a program that moves the cursor itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/HostMain.h"
+#include "host/Png.h"
+#include "host/Script.h"
+#include "host/sdl/SdlHost.h"
+#include "platform/core/Cpu.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Pit.h"
+#include "platform/core/Runtime.h"
+#include "platform/devices/Keyboard.h"
+#include "platform/devices/MouseDriver.h"
+#include "platform/devices/MouseHardware.h"
+#include "platform/devices/video/Video.h"
+
+int mousecard_main(int argc, char** argv);
+
+namespace pane {
+
+// What the programs' mains hand over (see RecordPrograms.cpp).
+std::function<int(const std::function<void()>&)> g_withProgram;
+int CaptureHostMain(int, char**, const std::function<void()>& program) {
+  return g_withProgram(program);
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `with` with the body of a program whose main is given.
+int WithProgram(int (*mainOf)(int, char**), const std::function<int(const std::function<void()>&)>& with) {
+  g_withProgram = with;
+  char name[] = "prog";
+  char* argv[] = {name, nullptr};
+  return mainOf(1, argv);
+}
+
+int Host(std::vector<std::string> args, const std::function<void()>& program, WindowRunner window) {
+  args.insert(args.begin(), "prog");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  return HostMainWith(int(argv.size()), argv.data(), program, window);
+}
+
+SDL_Event Key(SDL_Scancode sc, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.keysym.scancode = sc;
+  return e;
+}
+SDL_Event Motion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+SDL_Event Button(int x, int y, Uint8 button, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.button = button;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event Window(Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  return e;
+}
+
+// The user: events pushed at machine ticks, and the window's screens taken at others (at
+// the first turn of the program's waiting in that tick, before its input).
+class User : public HostLink {
+ public:
+  std::map<uint64_t, std::vector<SDL_Event>> events;
+  std::set<uint64_t> shots;
+  std::map<uint64_t, std::vector<uint32_t>> screens;
+
+  void Idle(double) override {
+    const uint64_t t = TheMachine().pit().RaisedTicks();
+    if (t != last_) {
+      last_ = t;
+      if (shots.count(t)) RenderScreen(screens[t]);
+      for (SDL_Event& e : events[t]) SDL_PushEvent(&e);
+    }
+    window->Idle(0);  // no waiting for real time: the turns are what counts
+  }
+  HostLink* window = nullptr;
+
+ private:
+  uint64_t last_ = ~uint64_t(0);
+};
+
+// The recording with a screenshot line at each tick of `shots`, where the replay reaches the
+// first turn of that tick.
+std::string WithScreenshots(const std::string& recording, const std::set<uint64_t>& shots,
+                            const fs::path& dir) {
+  std::istringstream in(recording);
+  std::string out, line;
+  uint64_t at = 0;
+  auto shot = [&](uint64_t t) { out += "screenshot " + (dir / ("replay-" + std::to_string(t) + ".png")).string() + "\n"; };
+  bool begun = false;
+  while (std::getline(in, line)) {
+    std::vector<ScriptStep> steps;
+    std::optional<ClockStart> start;
+    EXPECT_TRUE(ParseScriptLine(line, 1, steps, &start, true, nullptr) || line.rfind("start ", 0) == 0)
+        << line;
+    if (!begun && !steps.empty()) {
+      begun = true;
+      if (shots.count(0)) shot(0);
+    }
+    if (steps.size() == 1 && steps[0].kind == ScriptStep::Kind::Ticks) {
+      uint64_t n = steps[0].count;
+      while (n > 0) {
+        // The next tick of `shots` inside this line, if any.
+        uint64_t next = at + n;
+        for (uint64_t t : shots)
+          if (t > at && t <= at + n) {
+            next = t;
+            break;
+          }
+        out += "ticks " + std::to_string(next - at) + "\n";
+        n -= next - at;
+        at = next;
+        if (shots.count(at)) shot(at);
+      }
+      continue;
+    }
+    out += line + "\n";
+  }
+  return out;
+}
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string tmpl = (fs::temp_directory_path() / "pane-record-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Records a session of the program in the window, replays it headless, and compares the
+  // screens and the exit status; the recording's text.
+  std::string RecordAndReplay(int (*mainOf)(int, char**), User& user) {
+    const std::string rec = (dir / "session.script").string();
+    int windowStatus = -1, replayStatus = -2;
+    ::testing::internal::CaptureStdout();
+    WithProgram(mainOf, [&](const std::function<void()>& body) {
+      windowStatus = Host({"--record=" + rec}, [&] {
+        user.window = TheMachine().host();
+        TheMachine().SetHost(&user);
+        body();
+      }, &RunInWindow);
+      return 0;
+    });
+    std::ifstream in(rec);
+    const std::string recording((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(dir / "replay.script") << WithScreenshots(recording, user.shots, dir);
+    WithProgram(mainOf, [&](const std::function<void()>& body) {
+      replayStatus = Host({"--headless", "--script=" + (dir / "replay.script").string()}, body, nullptr);
+      return 0;
+    });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(replayStatus, windowStatus) << recording;
+    EXPECT_EQ(user.screens.size(), user.shots.size());
+    for (const auto& [t, screen] : user.screens) {
+      PngImage img;
+      std::string why;
+      if (!ReadPng((dir / ("replay-" + std::to_string(t) + ".png")).string(), img, &why)) {
+        ADD_FAILURE() << "tick " << t << ": " << why << "\n" << recording;
+        continue;
+      }
+      std::size_t differ = 0;
+      if (img.pixels.size() != screen.size()) {
+        ADD_FAILURE() << "tick " << t << ": the screens differ in size";
+        continue;
+      }
+      for (std::size_t i = 0; i < screen.size(); ++i) differ += img.pixels[i] != (screen[i] & 0xFFFFFF);
+      EXPECT_EQ(differ, 0u) << "tick " << t << "\n" << recording;
+    }
+    return recording;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(RecordTest, TheMouseCardReplaysToTheSameScreensAtTheSameTicks) {
+  User user;
+  auto at = [&](uint64_t t, SDL_Event e) { user.events[t].push_back(e); };
+  at(3, Motion(100, 100));
+  // A drag: press, motions (several in one tick), release.
+  at(6, Button(100, 100, SDL_BUTTON_LEFT, true));
+  at(7, Motion(120, 110));
+  at(7, Motion(140, 120));
+  at(8, Motion(160, 130));
+  at(9, Button(160, 130, SDL_BUTTON_LEFT, false));
+  // A key held into its repeats, another let go by focus loss.
+  at(12, Key(SDL_SCANCODE_A, true));
+  at(30, Key(SDL_SCANCODE_A, false));
+  at(31, Key(SDL_SCANCODE_B, true));
+  at(33, Window(SDL_WINDOWEVENT_FOCUS_LOST));
+  at(34, Window(SDL_WINDOWEVENT_FOCUS_GAINED));
+  // A double press, then presses across the edge of the middle button box.
+  at(36, Button(30, 60, SDL_BUTTON_LEFT, true));
+  at(37, Button(30, 60, SDL_BUTTON_LEFT, false));
+  at(38, Button(30, 60, SDL_BUTTON_LEFT, true));
+  at(38, Button(30, 60, SDL_BUTTON_LEFT, false));
+  at(40, Button(103, 50, SDL_BUTTON_RIGHT, true));
+  at(41, Motion(104, 50));
+  at(42, Button(104, 50, SDL_BUTTON_RIGHT, false));
+  at(42, Button(104, 50, SDL_BUTTON_MIDDLE, true));
+  at(44, Button(175, 79, SDL_BUTTON_MIDDLE, false));
+  // Ctrl+Break, then Esc ends the card.
+  at(46, Key(SDL_SCANCODE_LCTRL, true));
+  at(47, Key(SDL_SCANCODE_PAUSE, true));
+  at(47, Key(SDL_SCANCODE_PAUSE, false));
+  at(48, Key(SDL_SCANCODE_LCTRL, false));
+  at(55, Key(SDL_SCANCODE_ESCAPE, true));
+  at(55, Key(SDL_SCANCODE_ESCAPE, false));
+  user.shots = {0, 4, 7, 10, 20, 32, 35, 39, 43, 45, 50, 54};
+  const std::string rec = RecordAndReplay(&mousecard_main, user);
+  // The header names the machine and the start; the body holds what the user did.
+  EXPECT_NE(rec.find("# machine options: --adapter=vga --conventional=640"), std::string::npos);
+  EXPECT_NE(rec.find("\nstart "), std::string::npos);
+  for (const char* line : {"keydown A\n", "keyup A\n", "keyup B\n", "press left\n", "release middle\n",
+                           "keydown LCtrl\n", "keydown Pause\n", "mouse 160 130\n", "keydown Esc\n"})
+    EXPECT_NE(rec.find(line), std::string::npos) << line;
+  EXPECT_EQ(rec.find("mouse 120 110\n"), std::string::npos);  // motions of one turn became one
+}
+
+TEST_F(RecordTest, ClosingTheWindowEndsTheRecordingAndTheReplayAlike) {
+  User user;
+  user.events[5].push_back(Motion(300, 200));
+  user.events[8].push_back(Key(SDL_SCANCODE_Q, true));
+  user.events[12].push_back(Window(SDL_WINDOWEVENT_CLOSE));
+  user.shots = {2, 6, 11, 12};
+  const std::string rec = RecordAndReplay(&mousecard_main, user);
+  EXPECT_NE(rec.find("ticks 4\nclose\n"), std::string::npos) << rec;  // tick 8 + 4
+}
+
+TEST_F(RecordTest, AMinuteOfActiveUseStaysSmallAndACutRecordingIsABadScript) {
+  User user;
+  // A minute of machine time (1092 ticks): the mouse moving every tick, a key tap every
+  // half second and a click every second.
+  for (uint64_t t = 1; t < 1092; ++t) {
+    user.events[t].push_back(Motion(int(t % 600), int((t * 7) % 450)));
+    if (t % 9 == 0) user.events[t].push_back(Key(SDL_SCANCODE_Z, true));
+    if (t % 9 == 1) user.events[t].push_back(Key(SDL_SCANCODE_Z, false));
+    if (t % 18 == 5) user.events[t].push_back(Button(10, 10, SDL_BUTTON_LEFT, true));
+    if (t % 18 == 6) user.events[t].push_back(Button(10, 10, SDL_BUTTON_LEFT, false));
+  }
+  user.events[1092].push_back(Window(SDL_WINDOWEVENT_CLOSE));
+  user.shots = {546, 1092};
+  const std::string rec = RecordAndReplay(&mousecard_main, user);
+  std::cout << "a minute of active use: " << rec.size() << " bytes\n";
+  EXPECT_LT(rec.size(), 40u * 1024);
+  // Cut inside a line: the replay refuses it with the line's number, before anything runs.
+  const std::size_t cut = rec.find("keydown Z", rec.size() / 2);
+  ASSERT_NE(cut, std::string::npos);
+  const std::string cutRec = rec.substr(0, cut + 5);
+  const int lines = int(std::count(cutRec.begin(), cutRec.end(), '\n')) + 1;
+  std::ofstream(dir / "cut.script") << cutRec;
+  bool ran = false;
+  ::testing::internal::CaptureStderr();
+  const int status = Host({"--headless", "--script=" + (dir / "cut.script").string()}, [&] { ran = true; }, nullptr);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 2);
+  EXPECT_FALSE(ran);
+  EXPECT_NE(err.find("line " + std::to_string(lines) + ": unknown command \"keydo\""), std::string::npos) << err;
+}
+
+TEST(RecordNamesTest, EveryKeyTheWindowSendsHasANameThatReadsBack) {
+  for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+    const KeyId k = KeyOfScancode(SDL_Scancode(sc));
+    if (!k || k == 0x56) continue;  // the 102nd key has no name, and is not recorded
+    const std::string name = KeyName(k);
+    ASSERT_FALSE(name.empty()) << SDL_GetScancodeName(SDL_Scancode(sc));
+    EXPECT_EQ(KeyboardController::KeyByName(name), k) << name;
+  }
+  EXPECT_EQ(KeyName(0x56), "");
+  EXPECT_EQ(ButtonName(kMouseRight), "right");
+}
+
+TEST(RecordNamesTest, WindowPointsAndScreenPixelsMapOntoEachOther) {
+  const struct {
+    int winW, winH, outW, outH, screenW, screenH;
+  } cases[] = {{640, 480, 640, 480, 640, 480},     {1280, 960, 1280, 960, 640, 350},
+               {960, 540, 1920, 1080, 640, 480},   {1000, 700, 1000, 700, 720, 348},
+               {1920, 1080, 1920, 1080, 320, 200}};
+  for (const auto& c : cases) {
+    const PixelRect pic = LetterboxRect(c.outW, c.outH, 4, 3);
+    for (int sy = 0; sy < c.screenH; sy += 7)
+      for (int sx = 0; sx < c.screenW; sx += 5) {
+        int wx = 0, wy = 0, bx = -1, by = -1;
+        WindowPointOf(sx, sy, c.winW, c.winH, c.outW, c.outH, pic, c.screenW, c.screenH, wx, wy);
+        bool inside = false;
+        ScreenPointOf(wx, wy, c.winW, c.winH, c.outW, c.outH, pic, c.screenW, c.screenH, bx, by, &inside);
+        ASSERT_TRUE(inside && bx == sx && by == sy)
+            << c.winW << "x" << c.winH << ": " << sx << "," << sy << " gave " << bx << "," << by;
+      }
+  }
+}
+
+TEST(SdlWarpTest, MotionGoesOnFromWhereTheProgramPutTheCursor) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MachineConfig config;
+  config.echoConsole = false;
+  int afterMotionX = -1, afterMotionY = -1, warpedX = -1, warpedY = -1;
+  std::string why;
+  const int status = RunInWindow(config, WindowOptions{}, [&] {
+    auto* host = static_cast<SdlHost*>(TheMachine().host());
+    Registers r;
+    r.ax = kModeVga640x480;
+    Intr(0x10, r);
+    r.ax = 0;
+    Intr(0x33, r);
+    MouseDriver& d = *TheMouseDriver();
+    auto settle = [] {
+      for (int i = 0; i < 6; ++i) WaitForInterrupt();
+    };
+    // The user's pointer comes into the window at its upper left.
+    SDL_WarpMouseInWindow(host->window(), 10, 10);
+    settle();
+    // The program puts the cursor elsewhere.
+    r.ax = 4;
+    r.cx = 200;
+    r.dx = 150;
+    Intr(0x33, r);
+    settle();
+    SDL_GetMouseState(&warpedX, &warpedY);
+    // The user moves the pointer five pixels to the right of where it now is.
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    SDL_WarpMouseInWindow(host->window(), mx + 5, my);
+    settle();
+    afterMotionX = d.x();
+    afterMotionY = d.y();
+    Halt(0);
+  }, &why);
+  EXPECT_EQ(status, 0) << why;
+  EXPECT_EQ(warpedX, 200);  // the window is the screen at one to one
+  EXPECT_EQ(warpedY, 150);
+  EXPECT_EQ(afterMotionX, 205);
+  EXPECT_EQ(afterMotionY, 150);
+}
+
+}  // namespace
+}  // namespace pane
