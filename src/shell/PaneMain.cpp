@@ -5,7 +5,6 @@
 #include "diag/Errorlog.h"
 #include "events/ClickAreas.h"
 #include "events/EventManager.h"
-#include "events/EventTargets.h"
 #include "events/PaneIntr.h"
 #include "events/PaneMouse.h"
 #include "events/PendingEvents.h"
@@ -16,6 +15,7 @@
 #include "graphics/PGraph.h"
 #include "graphics/videochk.h"
 #include "menus/PaneMenu.h"
+#include "platform/core/Cpu.h"
 #include "platform/core/Runtime.h"
 #include "text/PaneFont.h"
 #include "text/PaneText.h"
@@ -103,6 +103,19 @@ void EasyOut() {
   const uint16_t maxx = uint16_t(GetMaxX()), maxy = uint16_t(GetMaxY());
   PushImage(uint16_t(maxx - 125), uint16_t(maxy - 25), maxx, maxy);
   DefineSquareButtonText(StackPtr, 0, 0, 124, 24, 5, 2, "Easy Out", Quit);
+}
+
+void PaneSupervisor() {
+  ShowMouse();
+  ImageStkPtr fs = nullptr;
+  MsClickPtr ms = nullptr;
+  for (;;) {
+    if (ExternalEvent != NilUnitProc) ExternalEvent(fs, ms);
+    EventManager(fs, ms);
+    // The machine's interrupts between passes: input and the clock arrive here, and an idle
+    // program waits here instead of spinning.
+    WaitForInterrupt();
+  }
 }
 
 uint16_t Quit(ImageStkPtr, MsClickPtr) { AbortExit("BYE..."); }

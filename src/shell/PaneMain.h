@@ -5,7 +5,8 @@
 //   (`ShiftText`) and text placed by the justification settings (`OutPaneTextXY`).
 // - The shell (PaneMain.cpp): `PaneInit` brings the toolkit up in a graphics mode (its font,
 //   the interrupt hooks, the memory error handlers, Esc as a captured key); `ClearPaneScreen`
-//   paints the background the settings describe; `Quit` ends the program with "BYE...".
+//   paints the background the settings describe; `EasyOut` puts up the exit button;
+//   `PaneSupervisor` runs the event loop for good; `Quit` ends the program with "BYE...".
 //   Running out of conventional heap or of the virtual store ends the program through the
 //   error log with 2500.
 //
@@ -145,6 +146,10 @@ void PaneInit(std::string_view modename, int32_t reserved);
 // The exit button: a frame of 126 x 26 pixels in the lower right corner holding a square
 // button "Easy Out" that calls Quit.
 void EasyOut();
+// The event loop: the cursor shown, then for ever ExternalEvent (when set) with the frame and
+// area the last pass left, and one pass of the event manager, the machine's interrupts
+// delivered between passes. The program ends only through Quit or an abort.
+[[noreturn]] void PaneSupervisor();
 // Ends the program with return code 0; "BYE..." is printed once the text screen is back.
 [[noreturn]] uint16_t Quit(ImageStkPtr fs, MsClickPtr ms);
 
