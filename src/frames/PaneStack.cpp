@@ -73,9 +73,34 @@ void PushRelatedImage(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
   LinkFS(fs, StackPtr);
 }
 
-void HideImage(ImageStkPtr fs) {
+namespace {
+
+// A shown partial above s shares pixels with it.
+bool OverlappedAbove(const ImageSlice* s) {
+  const Rect r{s->x, s->y, s->x1, s->y1};
+  Rect o;
+  for (const ImageSlice* p = s->nxtptr; p != nullptr; p = p->nxtptr)
+    if (p->ImageActive && p->Imagesave != nullptr && Intersect(r, {p->x, p->y, p->x1, p->y1}, o))
+      return true;
+  return false;
+}
+
+// Hiding, for a frame about to be dropped: a slice that nothing above overlaps only puts its
+// save-under back, since its own picture, which a hide keeps, is about to be freed.
+void HideSlices(ImageStkPtr fs, bool dropping) {
+  for (ImagePartial s = fs->IPPtr; s != nullptr; s = s->nxtIP) {
+    if (dropping && s->ImageActive && !OverlappedAbove(s)) {
+      IPPutPartial(s, s->x, s->y, s->x1, s->y1);
+      s->ImageActive = false;
+    } else {
+      IPHideImage(s);
+    }
+  }
+}
+
+void Hide(ImageStkPtr fs, bool dropping) {
   if (!fs->ImageActive) return;
-  for (ImagePartial s = fs->IPPtr; s != nullptr; s = s->nxtIP) IPHideImage(s);
+  HideSlices(fs, dropping);
   if (fs->emptyframe && Redraws(fs)) Erase(fs);
   fs->ImageActive = false;
   // Redraw what fs uncovered, from the lowest frame that may have been under it.
@@ -85,6 +110,10 @@ void HideImage(ImageStkPtr fs) {
       b = b->nxtptr;
   if (b != nullptr) RefreshRedrawframe(fs, b);
 }
+
+}  // namespace
+
+void HideImage(ImageStkPtr fs) { Hide(fs, false); }
 
 void ShowImage(ImageStkPtr fs, uint16_t x, uint16_t y) {
   if (fs->ImageActive) return;
@@ -137,7 +166,7 @@ void DropRelatedStackImage(ImageStkPtr fs) {
   // Dropping a frame twice would free it twice.
   if (!FrameExist(fs)) return;
   if (fs->UserDataPtr != nullptr) DropAllUserData(fs);
-  HideImage(fs);
+  Hide(fs, true);
   UnLinkFS(fs);
   DropImageBuffer(fs);
 }

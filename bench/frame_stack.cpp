@@ -1,0 +1,82 @@
+// Frames: push + drop of a full-screen 16-colour frame against memcpy of its image bytes
+// (153,606), and prepare + commit of a 320x240 frame covered in ten places against memcpy of
+// its image bytes (38,406). Each reports `x_memcpy`, its time per iteration over that of the
+// baseline registered before it in the same run. The Pane heap is large enough for a
+// full-screen frame in one band beside a scratch image of the same size, so nothing pages out
+// while timed.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "MemcpyRatio.h"
+#include "frames/PaneUnit.h"
+#include "graphics/FastGrph.h"
+#include "graphics/PGraph.h"
+#include "platform/core/Machine.h"
+#include "platform/core/Runtime.h"
+#include "shell/PaneMain.h"
+#include "vmem/VirtMem.h"
+
+namespace {
+
+using namespace pane;
+
+void Memcpy(benchmark::State& state) {
+  const std::size_t n = std::size_t(state.range(0));
+  std::vector<uint8_t> a(n, 1), b(n, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), n);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void PushDropScreen(benchmark::State& state) {
+  FastBar(0, 0, 639, 479, 1);
+  for (auto _ : state) {
+    PushImage(0, 0, 639, 479);
+    DropStackImage(StackPtr);
+    benchmark::ClobberMemory();
+  }
+}
+
+void PrepareCommitCovered(benchmark::State& state) {
+  constexpr uint16_t kX = 96, kY = 100, kX1 = 415, kY1 = 339;
+  FastBar(0, 0, 639, 479, 1);
+  PushImage(kX, kY, kX1, kY1);
+  ImageStkPtr fs = StackPtr;
+  for (int i = 0; i < 10; ++i) {
+    const uint16_t x = uint16_t(kX - 20 + i * 36), y = uint16_t(kY - 10 + (i % 3) * 90);
+    PushImage(x, y, uint16_t(x + 40), uint16_t(y + 50));
+  }
+  for (auto _ : state) {
+    PrepareForUpdate(fs);
+    CommitUpdate();
+    benchmark::ClobberMemory();
+  }
+  while (StackPtr != nullptr) DropStackImage(StackPtr);
+}
+
+}  // namespace
+
+BENCHMARK(Memcpy)->Name("memcpy_38406")->Arg(38406);
+BENCHMARK(PrepareCommitCovered)->Name("PrepareForUpdate+CommitUpdate_320x240_under_10");
+BENCHMARK(Memcpy)->Name("memcpy_153606")->Arg(153606);
+BENCHMARK(PushDropScreen)->Name("PushImage+DropStackImage_640x480");
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  MachineConfig config;
+  config.clock = ClockMode::Virtual;
+  config.echoConsole = false;
+  Machine machine(config);
+  return machine.Run([] {
+    StartPaneUnits();
+    VirtualHeapSize = 327680;  // MaxWindowSize, half of it, holds a full-screen image
+    EasyPane();                // the machine's VGA: 640x480x16
+    GraphDefaults();
+    bench::RunWithMemcpyRatio("memcpy_");
+    benchmark::Shutdown();
+  });
+}
