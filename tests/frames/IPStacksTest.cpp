@@ -165,6 +165,22 @@ TEST_F(IPStacksTest, RotatingToTheFrontAndToWhereItLies) {
   });
 }
 
+TEST_F(IPStacksTest, TheFrontOfAPartialIsItsPictureWithEverythingAboveTakenAway) {
+  RunFrames(kMode, [] {
+    ImagePartial a = Push({0, 0, 99, 99}, 2);
+    Push({50, 50, 149, 149}, 3);
+    Push({20, 0, 39, 199}, 4);
+    const auto before = ReadScreen();
+    ImagePartial front = IPGetPartialFront(a, 10, 10, 89, 89);
+    EXPECT_FALSE(front->ImageActive);
+    EXPECT_EQ(testing::PartialImage(front), std::vector<uint8_t>(80 * 80, 2));
+    EXPECT_EQ(Count(), 3);  // its pieces are gone, and it is not on the stack
+    EXPECT_EQ(ReadScreen(), before);
+    IPDropPartial(front);
+    EXPECT_EQ(ReadScreen(), before);
+  });
+}
+
 TEST_F(IPStacksTest, LockedImagesAreExchangedByteForByte) {
   RunFrames(kMode, [] {
     const auto empty = ReadScreen();
