@@ -96,7 +96,7 @@ TEST_F(DesktopTest, ADoublePressAndTheCounter) {
 }
 
 TEST_F(DesktopTest, RunsWithEveryAdapter) {
-  for (const char* adapter : {"ega", "cga", "herc"}) {
+  for (const char* adapter : {"ega", "cga", "mcga", "herc", "hercplus", "incolor"}) {
     std::string out;
     ASSERT_EQ(Run("idle\nmouse 60 40\npress right\nmouse 200 100\nrelease right\nkey F3\n"
                   "idle\nscreenshot before.png\nkey F5\nscreenshot after.png\nclose\n",
