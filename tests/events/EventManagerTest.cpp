@@ -89,6 +89,27 @@ TEST_F(EventManagerTest, AHighlightAreaIsInvertedUnderTheMouseAndCalledOnRelease
   EXPECT_EQ(PixelAt(180, 110), kFrameColour);  // off b, the highlight goes
 }
 
+TEST_F(EventManagerTest, AHighlightLargerThanOneImageBlockAndPastItsFrameIsInvertedWhole) {
+  // 640 x 480 in 16 colours is some 150 KB of image: more than one block holds.
+  ImageStkPtr f = Painted(0, 0, 639, 479);
+  FastBar(0, 0, 9, 9, 12);
+  const MsClickPtr a = Area(f, -20, -20, 700, 500, Note<'A'>);  // reaches past the frame
+  a->sensehighlight = true;
+  ImageStkPtr cover = Painted(300, 200, 400, 300);  // a frame above keeps its pixels
+  FastBar(300, 200, 400, 300, 5);
+  MoveTo(100, 100);
+  Pass();
+  EXPECT_EQ(PixelAt(5, 5), 15 - 12);
+  EXPECT_EQ(PixelAt(639, 479), 15 - kFrameColour);
+  EXPECT_EQ(PixelAt(350, 250), 5);
+  DropStackImage(cover);
+  frames_.pop_back();
+  EXPECT_EQ(PixelAt(350, 250), 15 - kFrameColour);  // under it the area was inverted too
+  DropMouseClick(f, a);
+  Pass();  // the area went: nothing is inverted back
+  EXPECT_EQ(PixelAt(5, 5), 15 - 12);
+}
+
 TEST_F(EventManagerTest, ARightPressThatNoAreaTakesMovesTheFrame) {
   ImageStkPtr f = Painted(100, 100, 300, 200);
   const MsClickPtr a = Area(f, 0, 0, 200, 100, Note<'A'>);  // answers the left button only
