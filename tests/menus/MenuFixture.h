@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "diag/Errorlog.h"
+#include "events/EventManager.h"
+#include "events/PaneIntr.h"
+#include "events/PaneMouse.h"
 #include "frames/IPStacks.h"
 #include "frames/PaneUnit.h"
 #include "menus/PaneMenu.h"
@@ -29,9 +32,12 @@ inline void StartMenuUnits() {
   VHeapInit();
   VirtInit();
   VirtMemInit();
+  StartTextUnits();
+  PaneIntrInit();
+  PaneMouseInit();
   IPStacksInit();
   PaneUnitFramesInit();
-  StartTextUnits();
+  PaneUnitEventsInit();
   PaneMenuInit();
 }
 
