@@ -273,6 +273,32 @@ TEST_F(MachineTest, AnyExceptionEndsTheRunThroughTheExitProcedures) {
   EXPECT_EQ(exits, 1);
 }
 
+// The port table: a port nobody answers reads FFh and takes writes silently; a device gets
+// the reads and writes of the ports it is attached to, and a later attach replaces it there.
+TEST_F(MachineTest, PortsGoToTheDeviceAttachedToThem) {
+  struct Probe : PortHandler {
+    uint8_t In(uint16_t port) override { return uint8_t(port + tag); }
+    void Out(uint16_t port, uint8_t v) override { writes.push_back((port << 8) | v); }
+    uint8_t tag = 0;
+    std::vector<int> writes;
+  } a, b;
+  a.tag = 1;
+  b.tag = 2;
+  EXPECT_EQ(InPort(0x300), 0xFF);
+  OutPort(0x300, 1);
+  AttachPort(0x300, a);
+  AttachPort(0xFFFF, a);
+  EXPECT_EQ(InPort(0x300), 0x01);
+  EXPECT_EQ(InPort(0xFFFF), 0x00);
+  EXPECT_EQ(InPortW(0x300), 0xFF01);  // 301h answers nothing
+  OutPortW(0x2FF, 0x1234);
+  EXPECT_EQ(a.writes, std::vector<int>{0x30012});
+  AttachPort(0x300, b);
+  EXPECT_EQ(InPort(0x300), 0x02);
+  EXPECT_EQ(InPort(0xFFFF), 0x00);  // still a's
+  EXPECT_EQ(InPort(0x21), 0x00);    // the interrupt controller's mask, all lines open
+}
+
 TEST_F(MachineTest, RandomIsDeterministicForASeed) {
   RandSeed = 42;
   const uint32_t a = Random(1000);
