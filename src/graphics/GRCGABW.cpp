@@ -45,6 +45,10 @@ void InitCga(const DriverFamily& f, DriverCall& c) {
   c.result = (r.al() & 0x7F) == kModeCga640 ? grOk : grNotDetected;
 }
 
+const uint8_t* VideoMemory() {
+  return HostPtr(FarPtr(0xB800, 0));
+}
+
 DriverFamily MakeFamily() {
   DriverFamily f;
   f.id = kFamilyCga2;
@@ -53,6 +57,7 @@ DriverFamily MakeFamily() {
   f.routines[drvslot::kInitVideoMode] = InitCga;
   f.surface = CgaSurface;
   f.pageBytes = CgaPageBytes;
+  f.videoMemory = VideoMemory;
   f.state = &g_state;
   return f;
 }

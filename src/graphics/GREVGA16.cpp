@@ -102,6 +102,10 @@ void InitPlanar(const DriverFamily& f, DriverCall& c) {
   c.result = (r.al() & 0x7F) == g->biosMode ? grOk : grNotDetected;
 }
 
+const uint8_t* VideoMemory() {
+  return VgaPlane(0);
+}
+
 DriverFamily MakeFamily() {
   DriverFamily f;
   f.id = kFamilyEgaVga16;
@@ -112,6 +116,7 @@ DriverFamily MakeFamily() {
   f.routines[drvslot::kInitVideoMode] = InitPlanar;
   f.surface = PlanarSurface;
   f.pageBytes = PlanarPageBytes;
+  f.videoMemory = VideoMemory;
   f.state = &g_state;
   return f;
 }

@@ -62,6 +62,10 @@ void InitHerc(const DriverFamily& f, DriverCall& c) {
   c.result = grOk;
 }
 
+const uint8_t* VideoMemory() {
+  return HostPtr(FarPtr(0xB000, 0));
+}
+
 DriverFamily MakeFamily() {
   DriverFamily f;
   f.id = kFamilyHerc2;
@@ -70,6 +74,7 @@ DriverFamily MakeFamily() {
   f.routines[drvslot::kInitVideoMode] = InitHerc;
   f.surface = HercSurface;
   f.pageBytes = HercPageBytes;
+  f.videoMemory = VideoMemory;
   f.state = &g_state;
   return f;
 }

@@ -58,6 +58,9 @@ struct DriverFamily {
   bool (*surface)(VideoInfoPtr mode, uint32_t pageOffset, Surface& s) = nullptr;
   // Bytes between two display pages of the mode (0 for one page).
   uint32_t (*pageBytes)(VideoInfoPtr mode) = nullptr;
+  // The first byte of the video memory the surfaces lie in (it changes with the machine):
+  // a surface made earlier stands only while this is the same.
+  const uint8_t* (*videoMemory)() = nullptr;
   DriverState* state = nullptr;
 };
 

@@ -299,7 +299,26 @@ bool Surface::Fit() {
 }
 
 bool ActiveSurface(const DriverFamily& f, VideoInfoPtr mode, Surface& s) {
-  return PageSurface(f, mode, mode.ActivePage(), s);
+  if (!f.state || !f.videoMemory) return PageSurface(f, mode, mode.ActivePage(), s);
+  Painter& p = f.state->painter;
+  const uint32_t record = mode.Far().Linear();
+  const int16_t number = mode.ModeNumber();
+  const uint16_t page = mode.ActivePage();
+  const uint8_t* memory = f.videoMemory();
+  if (!p.made || p.record != record || p.modeNumber != number || p.activePage != page ||
+      p.memory != memory) {
+    p.made = true;
+    p.record = record;
+    p.modeNumber = number;
+    p.activePage = page;
+    p.memory = memory;
+    p.surface = Surface();
+    p.ok = PageSurface(f, mode, page, p.surface);
+  }
+  if (!p.ok) return false;
+  s = p.surface;
+  s.xlat = f.state->hasXlat ? f.state->xlat : nullptr;
+  return true;
 }
 
 uint8_t Combine(uint8_t d, uint8_t v, uint8_t m, uint16_t rmw) {

@@ -42,6 +42,18 @@ struct CursorSave {
   uint8_t bytes[4][16][3] = {};
 };
 
+// The surface of the active page as a driver last made it, and what it was made from: the
+// primitives reuse it while the mode record, its mode number and active page and the video
+// memory stay the same (the translation table is taken afresh each time).
+struct Painter {
+  bool made = false, ok = false;
+  uint32_t record = 0;  // linear address of the mode record
+  int16_t modeNumber = 0;
+  uint16_t activePage = 0;
+  const uint8_t* memory = nullptr;
+  Surface surface;
+};
+
 // A driver's own variables.
 struct DriverState {
   FarPtr videoTable;
@@ -49,6 +61,7 @@ struct DriverState {
   uint8_t xlat[16] = {};
   int16_t chip = 0, memsize = 0;
   CursorSave cursor;
+  Painter painter;
 };
 
 // The drawing surface of the mode's active page (with the driver's translation table).

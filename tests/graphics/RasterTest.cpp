@@ -470,6 +470,39 @@ TEST_F(GraphicsTest, MoveVideoPixelsShiftsColumnsAndCopiesBetweenPages) {
   });
 }
 
+// The primitives draw on the page the mode record names at the time of the call, also when
+// the record or its active page changes between two calls.
+TEST_F(GraphicsTest, DrawingFollowsTheActivePageAndTheModeFromCallToCall) {
+  RunGfx([] {
+    Enter("EGA640x350x16");
+    FastBar(0, 0, 639, 349, 0);
+    FastBar(10, 10, 20, 20, 4);
+    ActivePaneMode.SetActivePage(0x8000);  // the second page
+    FastBar(0, 0, 639, 349, 0);
+    FastBar(10, 10, 20, 20, 9);
+    Putpixs(40, 40, 14);
+    // The colour of pixel (x, y) of the page at byte offset page.
+    const auto pixel = [](uint32_t page, int x, int y) {
+      int c = 0;
+      for (int p = 0; p < 4; ++p)
+        if (VgaPlane(p)[page + uint32_t(y * 80 + x / 8)] & (0x80 >> (x & 7))) c |= 1 << p;
+      return c;
+    };
+    EXPECT_EQ(pixel(0, 15, 15), 4);       // page 0 kept its bar
+    EXPECT_EQ(pixel(0x8000, 15, 15), 9);  // page 1 got its own
+    EXPECT_EQ(pixel(0x8000, 40, 40), 14);
+    ActivePaneMode.SetActivePage(0);
+    FastLine(0, 100, 639, 100, 2);
+    EXPECT_EQ(pixel(0, 300, 100), 2);
+    EXPECT_EQ(pixel(0x8000, 300, 100), 0);
+    // Another mode: its own geometry at once.
+    ASSERT_EQ(SetGraphicMode("VGA640x480x16", ""), grOk);
+    ASSERT_EQ(InitVideoMode(), grOk);
+    FastBar(0, 400, 639, 479, 5);
+    EXPECT_EQ(PixelAt(600, 470), 5);
+  });
+}
+
 TEST_F(GraphicsTest, PicturesDrawPixelsAndRunsWithClippingOff) {
   RunGfx([] {
     Enter("VGA640x480x16");
