@@ -1,0 +1,75 @@
+// The picklist's own routines shared by its construction and its callbacks: the marks of a
+// row (inversion and the dotted focus box), the selection, and the drawing of rows.
+#pragma once
+
+#include <cstdint>
+
+#include "menus/PickList.h"
+#include "text/PaneText.h"
+
+namespace pane::pick {
+
+// The list's font and spacing selected for the scope, the caller's put back after.
+class ListFont {
+ public:
+  explicit ListFont(OptionMPtr om) : font_(GetPaneFont()), proportional_(GetProportional()) {
+    SetPaneFont(om->fonttype);
+    SetProportional(om->Proportional);
+  }
+  ~ListFont() {
+    SetPaneFont(font_);
+    SetProportional(proportional_);
+  }
+  ListFont(const ListFont&) = delete;
+  ListFont& operator=(const ListFont&) = delete;
+
+ private:
+  fontptr font_;
+  bool proportional_;
+};
+
+// The row height of the current font.
+uint16_t RowHeight();
+// A frame-relative rectangle on the screen.
+PickRect OnScreen(ImageStkPtr fs, const PickRect& r);
+PickRect AreaRect(MsClickPtr ms);
+
+// Inverts a screen rectangle; the caller holds the update.
+void InvertArea(const PickRect& r);
+// The dotted focus box on a screen rectangle; drawn twice it is gone.
+void DottedXORBox(const PickRect& r);
+// The focus box one pixel inside the area, inside its own update.
+void ToggleFocusBox(ImageStkPtr fs, MsClickPtr ms);
+// The item's row inverted on or off (with the focus box when the list is activated).
+void HighlightPickItem(ImageStkPtr fs, OptionEPtr item, bool on);
+
+// Item i becomes the selected one, its text copied to its variable.
+void SelectItem(OptionMPtr om, uint16_t i);
+// The selection and top of a list being placed: sel when it exists, else none and top 1.
+void SetPickSelection(OptionMPtr om, uint16_t sel);
+// The number (from 1) of an item of its list.
+uint16_t ItemNumber(OptionEPtr item);
+
+// The rows' area of a list in its frame: the list less the slider column.
+PickRect RowsArea(OptionMPtr om);
+void DrawPickList(ImageStkPtr fs, OptionMPtr om);
+void DrawPickItems(ImageStkPtr fs, OptionMPtr om, uint16_t first, uint16_t count,
+                   const PickRect& area);
+void ClearPickItems(ImageStkPtr fs, OptionMPtr om);
+void RedrawPickList(ImageStkPtr fs, OptionMPtr om);
+// The slider bar put at the place of the top row.
+void PlaceSliderBar(ImageStkPtr fs, OptionMPtr om);
+// One row scrolled in at the top (down = false) or the bottom, with the list's font
+// selected by the caller; top is already the new one.
+void ScrollPickRows(ImageStkPtr fs, OptionMPtr om, bool up);
+
+// The list a click area leads to (540 "Pick Menu not found" when none).
+OptionMPtr ListOfArea(ImageStkPtr fs, MsClickPtr ms);
+// The list activated in a frame (540 when none).
+OptionMPtr ActiveListOf(ImageStkPtr fs);
+// The cursor and page keys of a list, local to fs and tied to ms (nil: no area).
+void DefinePickKeys(ImageStkPtr fs, MsClickPtr ms);
+// Adds the user record that leads from ms back to data.
+void LeadBack(ImageStkPtr fs, MsClickPtr ms, void* data);
+
+}  // namespace pane::pick
