@@ -402,9 +402,11 @@ void DefineDropPickArea(ImageStkPtr fs, uint16_t x, uint16_t y, uint16_t x1, uin
   const uint16_t sw = MC.OMSliderWidth;
   {
     const ListFont font(om);
-    DefineSquareButtonClick(fs, int16_t(x), int16_t(y), int16_t(x + sw), int16_t(y1),
-                            uint16_t(sw / 2 - 4), uint16_t((y1 - y) / 2 - 3), ImageDROPDN,
-                            DropPickClick);
+    // The picture inside the button's inner rectangle (3 pixels in), where a press and a
+    // release move it and bring it back whole.
+    const uint16_t px = std::max<uint16_t>(uint16_t(sw / 2 - 4), 3);
+    DefineSquareButtonClick(fs, int16_t(x), int16_t(y), int16_t(x + sw), int16_t(y1), px,
+                            uint16_t((y1 - y) / 2 - 3), ImageDROPDN, DropPickClick);
     const MsClickPtr ms = GetLastMSPtr(fs);
     LeadBack(fs, ms, om);
     om->ms = ms;
