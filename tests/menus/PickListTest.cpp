@@ -44,8 +44,12 @@ class PickList : public testing::PickListTest {
     int i = 1;
     for (OptionEPtr oe = om->FirstEntry; oe != nullptr; oe = oe->NextOE, ++i)
       EXPECT_EQ(oe->entryactive, i == om->selectedOEnum) << what << " item " << i;
-    if (om->selectedOEnum != 0) EXPECT_EQ(picked.str(), GlyphItem(om->selectedOEnum)) << what;
-    if (Bar() != nullptr) EXPECT_EQ(Bar()->ms.y, BarTop()) << what;
+    if (om->selectedOEnum != 0) {
+      EXPECT_EQ(picked.str(), GlyphItem(om->selectedOEnum)) << what;
+    }
+    if (Bar() != nullptr) {
+      EXPECT_EQ(Bar()->ms.y, BarTop()) << what;
+    }
   }
 };
 
@@ -56,7 +60,9 @@ TEST_P(PickList, TheWorkedListOfSixtySixItems) {
     EXPECT_EQ(om->maxwidth, 96);
     EXPECT_EQ(om->displaynum, 7);
     EXPECT_EQ((PickRect{om->x, om->y, om->x1, om->y1}), l.list);
-    if (GetMaxColor() >= 15) EXPECT_EQ(l.list, (PickRect{10, 35, 140, 177}));
+    if (GetMaxColor() >= 15) {
+      EXPECT_EQ(l.list, (PickRect{10, 35, 140, 177}));
+    }
     EXPECT_EQ(om->selectedOEnum, 1);
     EXPECT_EQ(om->CurrentOEnum, 1);
     EXPECT_EQ(picked.str(), GlyphItem(1));
