@@ -173,6 +173,9 @@ void OutMenuTextXY(int16_t x, int16_t y, uint16_t colour, std::string_view s, ui
   const uint16_t maxx = ActivePaneMode ? ActivePaneMode.Maxx() : 0;
   const auto glyphs = LayOutMenuText(x, colour, s, width, maxx, MC.MenuSelectorcolor, fonts, Rules());
   for (const MenuGlyph& g : glyphs) {
+    // A right-aligned part wider than its room starts left of the screen: those characters
+    // are not drawn (as screen words they would wrap round to the far right).
+    if (g.x < 0 || g.x + g.width - 1 > 0xFFFF) continue;
     fonts.Select(g.small);
     const uint16_t gx = uint16_t(g.x), gy = uint16_t(y);
     PaneWrtChar(g.c, gx, gy, g.color, MC.BarMenuColor);

@@ -260,6 +260,12 @@ TEST_F(MenuTest, TextsDrawWithTheirControls) {
     EXPECT_EQ(DiffersFrom(495, 38, 560, 56, 0, 200), "");
     EXPECT_EQ(GetPaneFont(), FONT14);
 
+    // A right part wider than its room: what falls left of the screen is not drawn, and no
+    // underline wraps round to the right.
+    FastBar(0, 400, uint16_t(GetMaxX()), 440, 0);
+    OutMenuTextXY(0, 410, 1, "~>MMMMMMMMMM", 20);
+    for (int x = 40; x <= GetMaxX(); ++x) ASSERT_EQ(PixelAt(x, 410 + 9 + 2), 0) << x;
+
     // Drawing stops at the first character that would pass the limit.
     ASSERT_GT(PaneTextWidth("G"), 3);
     OutMenuTextXY(50, 100, 1, "GenGenGen", uint16_t(2 * gen + 3));
