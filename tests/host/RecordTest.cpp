@@ -6,6 +6,8 @@
 // writes read back as the same keys, a window point and a screen pixel map onto each other,
 // and the window follows a program that moves the cursor itself.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +35,7 @@
 #include "platform/devices/video/Video.h"
 
 int mousecard_main(int argc, char** argv);
+int desktop_main(int argc, char** argv);
 
 namespace pane {
 
@@ -95,13 +98,13 @@ class User : public HostLink {
  public:
   std::map<uint64_t, std::vector<SDL_Event>> events;
   std::set<uint64_t> shots;
-  std::map<uint64_t, std::vector<uint32_t>> screens;
+  std::map<uint64_t, std::pair<ScreenFrame, std::vector<uint32_t>>> screens;
 
   void Idle(double) override {
     const uint64_t t = TheMachine().pit().RaisedTicks();
     if (t != last_) {
       last_ = t;
-      if (shots.count(t)) RenderScreen(screens[t]);
+      if (shots.count(t)) screens[t].first = RenderScreen(screens[t].second);
       for (SDL_Event& e : events[t]) SDL_PushEvent(&e);
     }
     window->Idle(0);  // no waiting for real time: the turns are what counts
@@ -164,45 +167,69 @@ class RecordTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // Records a session of the program in the window, replays it headless, and compares the
-  // screens and the exit status; the recording's text.
+  // screens and the exit status; the recording's text. Each run is a child process of its
+  // own, so the program starts from its own fresh globals both times.
   std::string RecordAndReplay(int (*mainOf)(int, char**), User& user) {
     const std::string rec = (dir / "session.script").string();
-    int windowStatus = -1, replayStatus = -2;
-    ::testing::internal::CaptureStdout();
-    WithProgram(mainOf, [&](const std::function<void()>& body) {
-      windowStatus = Host({"--record=" + rec}, [&] {
-        user.window = TheMachine().host();
-        TheMachine().SetHost(&user);
-        body();
-      }, &RunInWindow);
-      return 0;
+    const int windowStatus = InChild([&] {
+      int status = -1;
+      WithProgram(mainOf, [&](const std::function<void()>& body) {
+        status = Host({"--record=" + rec}, [&] {
+          user.window = TheMachine().host();
+          TheMachine().SetHost(&user);
+          body();
+        }, &RunInWindow);
+        return 0;
+      });
+      for (const auto& [t, shot] : user.screens)
+        WritePng((dir / ("window-" + std::to_string(t) + ".png")).string(), shot.second.data(),
+                 shot.first.width, shot.first.height, shot.first.width, shot.first.displayWidth,
+                 shot.first.displayHeight, nullptr);
+      return status;
     });
     std::ifstream in(rec);
     const std::string recording((std::istreambuf_iterator<char>(in)), {});
     std::ofstream(dir / "replay.script") << WithScreenshots(recording, user.shots, dir);
-    WithProgram(mainOf, [&](const std::function<void()>& body) {
-      replayStatus = Host({"--headless", "--script=" + (dir / "replay.script").string()}, body, nullptr);
-      return 0;
+    const int replayStatus = InChild([&] {
+      int status = -1;
+      WithProgram(mainOf, [&](const std::function<void()>& body) {
+        status = Host({"--headless", "--script=" + (dir / "replay.script").string()}, body, nullptr);
+        return 0;
+      });
+      return status;
     });
-    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(replayStatus, windowStatus) << recording;
-    EXPECT_EQ(user.screens.size(), user.shots.size());
-    for (const auto& [t, screen] : user.screens) {
-      PngImage img;
+    for (const uint64_t t : user.shots) {
+      PngImage window, replay;
       std::string why;
-      if (!ReadPng((dir / ("replay-" + std::to_string(t) + ".png")).string(), img, &why)) {
+      const std::string w = (dir / ("window-" + std::to_string(t) + ".png")).string();
+      const std::string r = (dir / ("replay-" + std::to_string(t) + ".png")).string();
+      if (!ReadPng(w, window, &why) || !ReadPng(r, replay, &why)) {
         ADD_FAILURE() << "tick " << t << ": " << why << "\n" << recording;
         continue;
       }
-      std::size_t differ = 0;
-      if (img.pixels.size() != screen.size()) {
-        ADD_FAILURE() << "tick " << t << ": the screens differ in size";
-        continue;
-      }
-      for (std::size_t i = 0; i < screen.size(); ++i) differ += img.pixels[i] != (screen[i] & 0xFFFFFF);
+      EXPECT_EQ(window.width, replay.width) << "tick " << t;
+      EXPECT_EQ(window.height, replay.height) << "tick " << t;
+      std::size_t differ = window.pixels.size() == replay.pixels.size() ? 0 : ~std::size_t(0);
+      for (std::size_t i = 0; !differ && i < window.pixels.size(); ++i)
+        differ += window.pixels[i] != replay.pixels[i];
       EXPECT_EQ(differ, 0u) << "tick " << t << "\n" << recording;
     }
     return recording;
+  }
+
+  static int InChild(const std::function<int()>& run) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::testing::internal::CaptureStdout();  // the programs' own text
+      const int status = run();
+      std::fflush(nullptr);
+      ::_exit(status & 0xFF);
+    }
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
 
   fs::path dir;
@@ -250,6 +277,56 @@ TEST_F(RecordTest, TheMouseCardReplaysToTheSameScreensAtTheSameTicks) {
                            "keydown LCtrl\n", "keydown Pause\n", "mouse 160 130\n", "keydown Esc\n"})
     EXPECT_NE(rec.find(line), std::string::npos) << line;
   EXPECT_EQ(rec.find("mouse 120 110\n"), std::string::npos);  // motions of one turn became one
+}
+
+TEST_F(RecordTest, TheDesktopReplaysToTheSameScreensAtTheSameTicks) {
+  // On the VGA screen the desktop puts Counter at (40, 30), Buttons at (200, 80) and Clock at
+  // (360, 150), each 240 wide, and the status line with Quit at the bottom.
+  User user;
+  auto at = [&](uint64_t t, SDL_Event e) { user.events[t].push_back(e); };
+  // Counter dragged by its title across the two others and dropped.
+  at(3, Motion(100, 38));
+  at(5, Button(100, 38, SDL_BUTTON_LEFT, true));
+  for (int i = 1; i <= 8; ++i) at(uint64_t(5 + i), Motion(100 + 35 * i, 38 + 20 * i));
+  at(15, Button(380, 198, SDL_BUTTON_LEFT, false));
+  // Clicks across frame edges and inside them, and a double press.
+  for (int i = 0; i < 6; ++i) {
+    at(uint64_t(18 + 2 * i), Button(198 + i, 100 + 10 * i, SDL_BUTTON_LEFT, true));
+    at(uint64_t(19 + 2 * i), Button(198 + i, 100 + 10 * i, SDL_BUTTON_LEFT, false));
+  }
+  at(32, Button(300, 150, SDL_BUTTON_LEFT, true));
+  at(32, Button(300, 150, SDL_BUTTON_LEFT, false));
+  at(33, Button(300, 150, SDL_BUTTON_LEFT, true));
+  at(34, Button(300, 150, SDL_BUTTON_LEFT, false));
+  // Clock moved with the right button.
+  at(37, Button(420, 260, SDL_BUTTON_RIGHT, true));
+  at(39, Motion(300, 320));
+  at(41, Motion(250, 330));
+  at(43, Button(250, 330, SDL_BUTTON_RIGHT, false));
+  // The top frame moved with the keys: F2, Right held into repeats, Shift+Left, Enter.
+  at(46, Key(SDL_SCANCODE_F2, true));
+  at(47, Key(SDL_SCANCODE_F2, false));
+  at(49, Key(SDL_SCANCODE_RIGHT, true));
+  at(62, Key(SDL_SCANCODE_RIGHT, false));
+  at(64, Key(SDL_SCANCODE_LSHIFT, true));
+  at(65, Key(SDL_SCANCODE_LEFT, true));
+  at(66, Key(SDL_SCANCODE_LEFT, false));
+  at(67, Key(SDL_SCANCODE_LSHIFT, false));
+  at(69, Key(SDL_SCANCODE_RETURN, true));
+  at(70, Key(SDL_SCANCODE_RETURN, false));
+  // F3, the pending pass with Esc, then Ctrl+Break ends it.
+  at(73, Key(SDL_SCANCODE_F3, true));
+  at(74, Key(SDL_SCANCODE_F3, false));
+  at(76, Key(SDL_SCANCODE_ESCAPE, true));
+  at(77, Key(SDL_SCANCODE_ESCAPE, false));
+  at(80, Key(SDL_SCANCODE_LCTRL, true));
+  at(81, Key(SDL_SCANCODE_PAUSE, true));
+  at(81, Key(SDL_SCANCODE_PAUSE, false));
+  at(82, Key(SDL_SCANCODE_LCTRL, false));
+  at(100, Window(SDL_WINDOWEVENT_CLOSE));  // in case Ctrl+Break did not end it
+  user.shots = {8, 12, 16, 25, 31, 35, 40, 44, 48, 55, 63, 68, 72, 75, 78};
+  const std::string rec = RecordAndReplay(&desktop_main, user);
+  EXPECT_EQ(rec.find("close\n"), std::string::npos) << "Ctrl+Break did not end the desktop";
 }
 
 TEST_F(RecordTest, ClosingTheWindowEndsTheRecordingAndTheReplayAlike) {
