@@ -334,6 +334,43 @@ uint8_t Combine(uint8_t d, uint8_t v, uint8_t m, uint16_t rmw) {
   }
 }
 
+namespace {
+
+// Combines n bytes with the value v in the bits m in the write mode.
+template <class Op>
+void CombineEach(uint8_t* d, int n, uint8_t v, uint8_t m, Op op) {
+  const uint64_t v64 = 0x0101010101010101ull * v, m64 = 0x0101010101010101ull * m;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x;
+    std::memcpy(&x, d + i, 8);
+    x = op(x, v64, m64);
+    std::memcpy(d + i, &x, 8);
+  }
+  for (; i < n; ++i) d[i] = uint8_t(op(uint64_t(d[i]), uint64_t(v), uint64_t(m)));
+}
+
+void CombineBytes(uint8_t* d, int n, uint8_t v, uint8_t m, uint16_t rmw) {
+  if (n <= 0) return;
+  switch (rmw & kModeMask) {
+    case FGAnd:
+      CombineEach(d, n, v, m, [](uint64_t x, uint64_t v, uint64_t m) { return x & (v | ~m); });
+      break;
+    case FGOr:
+      CombineEach(d, n, v, m, [](uint64_t x, uint64_t v, uint64_t m) { return x | (v & m); });
+      break;
+    case FGXor:
+      CombineEach(d, n, v, m, [](uint64_t x, uint64_t v, uint64_t m) { return x ^ (v & m); });
+      break;
+    default:
+      CombineEach(d, n, v, m,
+                  [](uint64_t x, uint64_t v, uint64_t m) { return (x & ~m) | (v & m); });
+      break;
+  }
+}
+
+}  // namespace
+
 void RasterSpan(const Surface& s, int y, int xa, int xb, const uint8_t ink[4], uint8_t pat,
                 uint8_t transp, const uint8_t bg[4], uint16_t rmw) {
   if (y < 0 || y >= s.height) return;
@@ -363,7 +400,10 @@ void RasterSpan(const Surface& s, int y, int xa, int xb, const uint8_t ink[4], u
       const uint8_t v = uint8_t((ink[p] & inkm) | (bg[p] & bgm));
       if (bb - ba > 1) std::memset(row + ba + 1, v, std::size_t(bb - ba - 1));
     } else {
-      for (int b = ba + 1; b < bb; ++b) put(b, 0xFF);
+      // The bytes between take the same value and mask: the ink and background bits are
+      // disjoint, so one combination per byte gives what the two would, eight bytes at once.
+      const uint8_t v = uint8_t((ink[p] & inkm) | (bg[p] & bgm));
+      CombineBytes(row + ba + 1, bb - ba - 1, v, uint8_t(inkm | bgm), rmw);
     }
     put(bb, rm);
   }
