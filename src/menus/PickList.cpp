@@ -495,7 +495,9 @@ void deActivatePicklist(OptionMPtr om) {
   void* current = nullptr;
   GetUserDataArea(fs, PickListKey, current);
   if (current != om) AbortError("Attempting to De-Activate a non-active Picklist", 540);
-  if (const OptionEPtr item = FocusItem(om); item != nullptr && item->entryms != nullptr)
+  // Only an in-place list has its rows in fs; an open drop-down list's go with its frame.
+  if (const OptionEPtr item = FocusItem(om);
+      om->ms == nullptr && item != nullptr && item->entryms != nullptr)
     ToggleFocusBox(fs, item->entryms);
   om->activated = false;
   DropUserDatabykey(fs, PickListKey);

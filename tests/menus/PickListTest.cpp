@@ -338,6 +338,45 @@ TEST_P(PickList, TheSelectedTextNeverPassesTheVariable) {
   });
 }
 
+TEST_P(PickList, StepsUnderACoveringFrameShowWhenItGoes) {
+  RunPick([&] {
+    GlyphList(66, 1);
+    ActivatePicklist(om);
+    PushImage(uint16_t(SX(60)), uint16_t(SY(20)), uint16_t(SX(200)), uint16_t(SY(120)));
+    const ImageStkPtr cover = StackPtr;
+    FastBar(cover->x, cover->y, cover->x1, cover->y1, 5);
+    const std::vector<int> covering = Pixels(cover->x, cover->y, cover->x1, cover->y1);
+    for (int i = 0; i < 9; ++i) PickKeyDown(fs, nullptr);
+    PickKeyPageDown(fs, nullptr);
+    PickKeyUp(fs, nullptr);
+    EXPECT_EQ(Pixels(cover->x, cover->y, cover->x1, cover->y1), covering);
+    DropStackImage(cover);
+    const std::vector<int> shown = ListPixels();
+    EXPECT_EQ(Redrawn(), shown);
+    ExpectConsistent("uncovered");
+  });
+}
+
+TEST_P(PickList, AListWithNoItemsDrawsItsBorderAndIgnoresTheKeys) {
+  RunPick([&] {
+    PushImage(10, 10, 300, 300);
+    fs = StackPtr;
+    om = CreatePickList(pgcfnt);
+    DefinePicklistArea(fs, 10, 35, 1, 7, om);
+    EXPECT_EQ(om->selectedOEnum, 0);
+    EXPECT_EQ(fs->MsPtr, nullptr);
+    EXPECT_EQ(PixelAt(SX(10), SY(35)), Seen(MC.OMBorderColor));
+    ActivatePicklist(om);
+    const std::vector<int> before = ListPixels();
+    for (const Callproc key : {PickKeyUp, PickKeyDown, PickKeyPageUp, PickKeyPageDown})
+      key(fs, nullptr);
+    processselecteditem(om);
+    EXPECT_EQ(ListPixels(), before);
+    deActivatePicklist(om);
+    EXPECT_EQ(fs->keyPtr, nullptr);
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, PickList, ::testing::ValuesIn(kPickModes), ModeCaseName);
 
 }  // namespace
