@@ -179,6 +179,10 @@ template <Merge M, bool Bg, int BW, int K>
 void BuildRowsInOrder(BandMasks& bm, const RunStyle& st, const WindowStep* plan, std::size_t n,
                       const int* rows, const int* js) {
   const int bw = BW ? BW : st.byteWidth;  // the usual widths known to the compiler
+  // In FGNorm with background bits the window keeps the pixels covered so far instead of the
+  // background: a glyph byte covers its ink and every bit the transparency shows, and the
+  // last glyph's ink wins; the background is the covered pixels without ink, as stored.
+  constexpr bool kCover = M == Merge::Last && Bg;
   // In locals: a byte stored into the masks could alias anything reached through a pointer.
   const uint8_t transp = st.transp;
   uint64_t a[K], g[K];
@@ -192,15 +196,18 @@ void BuildRowsInOrder(BandMasks& bm, const RunStyle& st, const WindowStep* plan,
     ink[q] = bm.ink + js[q] * bm.stride;
     bg[q] = bm.bg + js[q] * bm.stride;
   }
+  const auto store = [&](int q, int at) {
+    Store64BE(ink[q] + at, a[q]);
+    if constexpr (Bg) Store64BE(bg[q] + at, kCover ? g[q] & ~a[q] : g[q]);
+  };
   int wb = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const WindowStep& step = plan[i];
     if (step.to >= 0) {
       const int keep = step.to - step.from;  // the window keeps its last 8 - keep bytes
-    #pragma GCC unroll 4
-  for (int q = 0; q < K; ++q) {
-        Store64BE(ink[q] + step.from, a[q]);
-        if constexpr (Bg) Store64BE(bg[q] + step.from, g[q]);
+#pragma GCC unroll 4
+      for (int q = 0; q < K; ++q) {
+        store(q, step.from);
         a[q] = keep < 8 ? a[q] << (8 * keep) : 0;
         if constexpr (Bg) g[q] = keep < 8 ? g[q] << (8 * keep) : 0;
       }
@@ -208,19 +215,22 @@ void BuildRowsInOrder(BandMasks& bm, const RunStyle& st, const WindowStep* plan,
     }
     for (int k = 0; k < bw; ++k) {
       const int sh = step.sh - 8 * k;
-    #pragma GCC unroll 4
-  for (int q = 0; q < K; ++q) {
+#pragma GCC unroll 4
+      for (int q = 0; q < K; ++q) {
         const uint8_t bits = step.bits[rowAt[q] + uint32_t(k)];
-        const uint64_t bgBits = Bg ? uint64_t(uint8_t(~bits & transp)) << sh : 0;
-        Merged64<M, Bg>(a[q], g[q], uint64_t(bits) << sh, bgBits);
+        if constexpr (kCover) {
+          const uint64_t cover = uint64_t(uint8_t(bits | transp)) << sh;
+          a[q] = (a[q] & ~cover) | (uint64_t(bits) << sh);
+          g[q] |= cover;
+        } else {
+          const uint64_t bgBits = Bg ? uint64_t(uint8_t(~bits & transp)) << sh : 0;
+          Merged64<M, Bg>(a[q], g[q], uint64_t(bits) << sh, bgBits);
+        }
       }
     }
   }
 #pragma GCC unroll 4
-  for (int q = 0; q < K; ++q) {
-    Store64BE(ink[q] + wb, a[q]);
-    if constexpr (Bg) Store64BE(bg[q] + wb, g[q]);
-  }
+  for (int q = 0; q < K; ++q) store(q, wb);
 }
 
 template <Merge M, bool Bg, int BW>
