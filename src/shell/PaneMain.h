@@ -1,8 +1,9 @@
 // PaneMain: the shell a program stands on, and its stock pieces.
 //
 // - Stock pieces (PaneStock.cpp): the colour and pattern settings `PG` (and `HERC_PG` for
-//   two-colour adapters), the shadow box, the raised square button, embossed text
-//   (`ShiftText`) and text placed by the justification settings (`OutPaneTextXY`).
+//   two-colour adapters), the shadow box and the frame that holds one (`QuickFrame`), the
+//   raised square button pressed and released, embossed text (`ShiftText`) and text placed
+//   by the justification settings (`OutPaneTextXY`).
 // - The shell (PaneMain.cpp): `PaneInit` brings the toolkit up in a graphics mode (its font,
 //   the interrupt hooks, the memory error handlers, Esc as a captured key); `ClearPaneScreen`
 //   paints the background the settings describe; `EasyOut` puts up the exit button;
@@ -159,13 +160,13 @@ void ClearPaneScreen();
 // Unit start-up: every global of the unit to its initial value, the exit procedure chained,
 // ExternalEvent := NilUnitProc, the driver files of the known modes registered.
 void PaneMainInit();
+// The stock pieces' part of it.
+void PaneStockInit();
 
 // The start-up of every unit of the toolkit, in the toolkit's order: the error log, the
 // virtual memory units, the graphics device and text, the interrupt hooks, frames and
 // events, the graphics interface, menus, and PaneMain last. A program runs it first; its own
 // units start after it.
 void StartPaneUnits();
-// The stock pieces' part of it.
-void PaneStockInit();
 
 }  // namespace pane
