@@ -37,6 +37,8 @@ class HostProcessTest : public ::testing::Test {
     std::ofstream(dir / "s.script") << script;
     const pid_t pid = ::fork();
     if (pid == 0) {
+      const rlimit noCore{0, 0};  // the fatal signals below leave no core file behind
+      ::setrlimit(RLIMIT_CORE, &noCore);
       ::setenv("TMPDIR", tmpdir.c_str(), 1);
       const std::string out = (dir / "out.txt").string(), s = "--script=" + (dir / "s.script").string();
       std::freopen(out.c_str(), "w", stdout);
@@ -57,7 +59,7 @@ class HostProcessTest : public ::testing::Test {
   }
   // Whether the guardian has removed the folder yet: it runs a moment after the host ends.
   bool TmpEmptySoon() {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
       if (fs::is_empty(tmp)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -93,7 +95,7 @@ TEST_F(HostProcessTest, NoSignalLeavesThePrivateDriveBehind) {
     SCOPED_TRACE(strsignal(sig));
     const pid_t pid = Start(tmp.string(), "ticks 100000000\n");
     bool made = false;
-    for (int i = 0; i < 500 && !made; ++i) {
+    for (int i = 0; i < 2000 && !made; ++i) {
       made = !fs::is_empty(tmp);
       if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -222,7 +222,7 @@ class RecordTest : public ::testing::Test {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      ::testing::internal::CaptureStdout();  // the programs' own text
+      if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);  // the programs' own text
       const int status = run();
       std::fflush(nullptr);
       ::_exit(status & 0xFF);
