@@ -9,6 +9,7 @@
 #include "graphics/PGraph.h"
 #include "menus/PaneMenu.h"
 #include "platform/core/Cpu.h"
+#include "platform/core/Runtime.h"
 #include "platform/devices/Keyboard.h"
 #include "shell/ShellFixture.h"
 #include "text/TextFixture.h"
@@ -89,16 +90,37 @@ TEST_F(ShellTest, CtrlBreakQuitsWhileEnabled) {
 }
 
 TEST_F(ShellTest, CtrlBreakOnlyBeepsWhenDisabled) {
-  const int status = RunShell([] {
-    EnableControlBreak = false;
-    EasyPane();
-    EXPECT_EQ(CtrlBreakProc, &NilUnitProc);
-    const uint16_t breaks = CtrlBrkCount;
-    BreakAndCheck();
-    EXPECT_EQ(CtrlBrkCount, breaks + 1);  // the hook counted (and beeped); nothing ended
-  });
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(Console(), "");
+  for (const AdapterCase& c : kAdapters) {
+    SCOPED_TRACE(c.mode);
+    config.adapter = c.adapter;
+    Remake();
+    const int status = RunShell([] {
+      EnableControlBreak = false;
+      EasyPane();
+      EXPECT_EQ(CtrlBreakProc, &NilUnitProc);
+      const uint16_t breaks = CtrlBrkCount;
+      BreakAndCheck();
+      EXPECT_EQ(CtrlBrkCount, breaks + 1);  // the hook counted (and beeped); nothing ended
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Console(), "");
+  }
+}
+
+TEST_F(ShellTest, AnExhaustedHeapAbortsWith2500OnEveryAdapter) {
+  for (const AdapterCase& c : kAdapters) {
+    SCOPED_TRACE(c.mode);
+    config.adapter = c.adapter;
+    Remake();
+    const int status = RunShell([] {
+      EasyPane();
+      for (;;) GetMem(60000);
+    });
+    EXPECT_EQ(status, 196);
+    EXPECT_EQ(Console(),
+              "Program aborted. Standard Heap Memory!!\r\n  Return Error code [09C4-2500]\r\n");
+    EXPECT_EQ(BiosMode(), c.adapter == AdapterKind::Hercules ? 7 : 3);
+  }
 }
 
 TEST_F(ShellTest, NoCarriedModeAbortsBeforeGraphics) {
