@@ -282,6 +282,27 @@ void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, 
     bg64[p] = 0x0101010101010101ull * st.bg[plane0 + p];
   }
   int b = 0;
+  // Sixteen bytes at a time where the compiler has vectors of two words, then eight.
+  using V = uint64_t __attribute__((vector_size(16)));
+  V ink128[Planes], bg128[Planes];
+  for (int p = 0; p < Planes; ++p) {
+    ink128[p] = V{ink64[p], ink64[p]};
+    bg128[p] = V{bg64[p], bg64[p]};
+  }
+  const auto load = [](const uint8_t* at) {
+    V v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+  };
+  for (; b + 16 <= n; b += 16) {
+    const V a = load(ink + b);
+    const V g = Bg ? load(bg + b) : V{0, 0};
+#pragma GCC unroll 4
+    for (int p = 0; p < Planes; ++p) {
+      const V d = Apply<Mode, V>(load(rows[p] + b), a, g, ink128[p], bg128[p]);
+      std::memcpy(rows[p] + b, &d, sizeof d);
+    }
+  }
   for (; b + 8 <= n; b += 8) {
     const uint64_t a = Load64(ink + b);
     const uint64_t g = Bg ? Load64(bg + b) : 0;
