@@ -1,6 +1,7 @@
 #include "text/PaneText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "graphics/FastGrph.h"
@@ -102,13 +103,19 @@ void OutPGTextXY(uint16_t x, uint16_t y, uint16_t color, uint16_t bkcolor, std::
     // The cells of the whole string first, then the glyphs in one run.
     uint8_t codes[kMaxString];
     uint16_t xs[kMaxString];
+    // The advances of all 256 codes, read once (bytes past the address space read 0).
+    uint8_t advance[256];
+    if (proportional)
+      Mem().Read(at + fontofs::kWidths, advance, sizeof advance);
+    else
+      std::memset(advance, Mem().ReadB(at + fontofs::kWidth), sizeof advance);
     std::size_t n = 0;
     uint32_t cx = x;
     for (char ch : s) {
       if (cx > 0xFFFF) break;  // the rest would wrap round to the left edge
       codes[n] = uint8_t(ch);
       xs[n++] = uint16_t(cx);
-      cx += Advance(at, proportional, uint8_t(ch));
+      cx += advance[uint8_t(ch)];
     }
     PaneWrtChars({codes, n}, {xs, n}, y, color, bkcolor);
     return;
