@@ -100,9 +100,13 @@ TEST_F(HostProcessTest, NoSignalLeavesThePrivateDriveBehind) {
       if (!made) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_TRUE(made) << "the program did not start: " << Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the run
     ::kill(pid, sig);
     const int st = Wait(pid);
+    // The signals that would end the process end the program through its exit procedures,
+    // with status 128 + the signal; the faults and SIGKILL end it at once.
+    const bool orderly = sig != SIGSEGV && sig != SIGABRT && sig != SIGKILL;
+    if (orderly) EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + sig) << st;
     EXPECT_FALSE(WIFEXITED(st) && WEXITSTATUS(st) == 0);  // (a sanitizer ends a SIGSEGV its own way)
     EXPECT_TRUE(TmpEmptySoon()) << fs::directory_iterator(tmp)->path();
   }

@@ -34,28 +34,35 @@ volatile std::sig_atomic_t g_interruptSignal = 0;
 extern "C" void OnTerminateSignal(int sig) { g_terminateSignal = sig; }
 extern "C" void OnInterruptSignal(int) { g_interruptSignal = 1; }
 
-// Host signals are caught while a program runs and put back afterwards.
+// Host signals are caught while a program runs and put back afterwards. Every signal whose
+// default would end the process (but the faults of the process itself) ends the program
+// through its exit procedures instead, so it gives back what it holds; SIGINT is Ctrl+C.
+constexpr int kTerminateSignals[] = {SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL,
+                                     SIGPWR};
+constexpr std::size_t kTerminateCount = sizeof kTerminateSignals / sizeof kTerminateSignals[0];
+
 class SignalScope {
  public:
   SignalScope() {
     struct sigaction sa {};
     sa.sa_handler = OnTerminateSignal;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, &oldTerm_);
-    sigaction(SIGHUP, &sa, &oldHup_);
+    for (std::size_t i = 0; i < kTerminateCount; ++i)
+      sigaction(kTerminateSignals[i], &sa, &oldTerm_[i]);
     sa.sa_handler = OnInterruptSignal;
     sigaction(SIGINT, &sa, &oldInt_);
     g_terminateSignal = 0;
     g_interruptSignal = 0;
   }
   ~SignalScope() {
-    sigaction(SIGTERM, &oldTerm_, nullptr);
-    sigaction(SIGHUP, &oldHup_, nullptr);
+    for (std::size_t i = 0; i < kTerminateCount; ++i)
+      sigaction(kTerminateSignals[i], &oldTerm_[i], nullptr);
     sigaction(SIGINT, &oldInt_, nullptr);
   }
 
  private:
-  struct sigaction oldTerm_ {}, oldHup_ {}, oldInt_ {};
+  struct sigaction oldTerm_[kTerminateCount] {}, oldInt_ {};
 };
 
 // Marks the machine as running for the length of a run, whatever ends it.
