@@ -107,6 +107,13 @@ TEST_P(PickList, TheWorkedListOfSixtySixItems) {
     EXPECT_EQ(PixelAt(SX(l.list.x1), SY(120)), Seen(0));      // the column's outline
     EXPECT_EQ(PixelAt(SX(l.bar.x), SY(l.bar.y)), Seen(0));    // the bar's outline
     EXPECT_EQ(PixelAt(SX(l.bar.x + 1), SY(l.bar.y + 1)), Seen(15));  // its light edge
+    // Row 2's text starts at (22, 57): its last glyph, 5 cells on, exactly as drawn alone on
+    // the row's background.
+    const uint8_t last = uint8_t(GlyphItem(2)[5]);
+    const auto model = testing::ModelGlyph(pgcfnt, last, SX(22 + 5 * 16), SY(57), MC.OMactiveColor,
+                                           MC.BarMenuColor, MC.BarMenuColor,
+                                           ActivePaneMode.transparency(), ActivePaneMode.Jagged());
+    EXPECT_EQ(testing::Mismatches(model), "");
     // Item 1's first glyph is drawn at the text position: some ink in its cell.
     int ink = 0;
     for (int y = 0; y < 17; ++y)
