@@ -106,7 +106,9 @@ TEST_F(HostProcessTest, NoSignalLeavesThePrivateDriveBehind) {
     // The signals that would end the process end the program through its exit procedures,
     // with status 128 + the signal; the faults and SIGKILL end it at once.
     const bool orderly = sig != SIGSEGV && sig != SIGABRT && sig != SIGKILL;
-    if (orderly) EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + sig) << st;
+    if (orderly) {
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 128 + sig) << st;
+    }
     EXPECT_FALSE(WIFEXITED(st) && WEXITSTATUS(st) == 0);  // (a sanitizer ends a SIGSEGV its own way)
     EXPECT_TRUE(TmpEmptySoon()) << fs::directory_iterator(tmp)->path();
   }
