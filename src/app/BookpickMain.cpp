@@ -5,7 +5,9 @@
 #include "app/pgcfont.h"
 #include "app/pgcwords.h"
 #include "shell/PaneMain.h"
+#include "platform/core/Runtime.h"
 #include "text/PaneText.h"
+#include "vmem/VirtMem.h"
 
 namespace pane {
 
@@ -22,6 +24,15 @@ uint16_t showpick(ImageStkPtr /*fs*/, MsClickPtr /*ms*/) {
   return 0;
 }
 
+// On a machine with little conventional memory the private heap of saved images would take
+// the whole standard heap (its set-up then fails): it gets two fifths of what is free, and
+// the records keep the rest. The images page out to extended or expanded memory or the swap
+// file all the same.
+void FitImageHeap() {
+  const int64_t avail = MaxAvail();
+  if (avail < 2 * int64_t(VirtualHeapSize)) VirtualHeapSize = int32_t(avail * 2 / 5) & ~int32_t(15);
+}
+
 void StartBookpickUnits() {
   StartPaneUnits();
   pgcwordsInit();
@@ -32,6 +43,7 @@ void StartBookpickUnits() {
 
 void BookpickMain() {
   StartBookpickUnits();
+  FitImageHeap();
   EasyPane();
   EasyOut();
   PickBBfinished = showpick;
