@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 RUN_PROGRAM ?= $(if $(wildcard src/app/main.cpp),bookpick,$(if $(wildcard examples/testcard),testcard,))
 RUN_ARGS ?=
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test screenshot clean
 
 all: build
 
@@ -27,6 +27,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The README's picture of the book picker (docs/bookpick.png), made by the headless runner.
+screenshot: build
+	$(BUILD)/bookpick --headless --script=docs/bookpick.script
 
 clean:
 	rm -rf $(BUILD)
