@@ -163,6 +163,45 @@ TEST_P(PickInput, ClicksOnTheTrackPage) {
   });
 }
 
+OptionMPtr g_list = nullptr;
+uint16_t ActivateIt(ImageStkPtr fs, MsClickPtr ms) {
+  g_calls.push_back({'a', fs, ms});
+  ActivatePicklist(g_list);
+  return 1;
+}
+uint16_t DropIt(ImageStkPtr fs, MsClickPtr ms) {
+  g_calls.push_back({'d', fs, ms});
+  DropStackImage(fs);
+  return 1;
+}
+
+TEST_P(PickInput, TheActivateProcRunsFirstAndMayDropTheFrame) {
+  RunPick([&] {
+    g_calls.clear();
+    g_list = GlyphList(66, 1, Note<'i'>);
+    om->activateproc = ActivateIt;
+    const MsClickPtr row3 = GetOMOE(om, 3)->entryms;
+    PickItemClick(fs, row3);
+    EXPECT_TRUE(om->activated);
+    EXPECT_EQ(om->selectedOEnum, 3);
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0], (Call{'a', fs, row3}));
+    EXPECT_EQ(g_calls[1].who, 'i');
+    EXPECT_EQ(Redrawn(), ListPixels());
+
+    // An activateproc that drops the frame: nothing of the list is touched after it.
+    deActivatePicklist(om);
+    g_calls.clear();
+    om->activateproc = DropIt;
+    PickItemClick(fs, GetOMOE(om, 5)->entryms);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].who, 'd');
+    EXPECT_FALSE(FrameExist(fs));
+    EXPECT_EQ(om->selectedOEnum, 3);
+    DropOptionMenu(om);
+  });
+}
+
 class DropDown : public PickInput {
  protected:
   // A field of 20 items at (10, 35) in the picker's frame, item sel selected.
