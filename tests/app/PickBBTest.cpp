@@ -86,6 +86,7 @@ class PickBBModes : public PickBBTest {};
 
 TEST_P(PickBBVga, ChineseInTheProgramsFrame) {
   RunPick([&] {
+    PickBBInit();
     EXPECT_EQ(PickBBStr().str(), "");  // nothing picked before PickBB
     MakePicker();
     EXPECT_EQ((PickRect{fs->x, fs->y, fs->x1, fs->y1}), (PickRect{10, 10, 629, 469}));
