@@ -237,7 +237,8 @@ TEST_F(BookpickTest, LittleConventionalMemoryWorksTheSameWithEveryStore) {
   const std::filesystem::path c = dir_ / "c";
   for (const std::string options :
        {"--conventional=128", "--conventional=112 --xms=0 --ems=1024", "--conventional=96 --ems=64",
-        "--conventional=128 --xms=0", "--conventional=112 --xms=0"}) {
+        "--conventional=96 --umb=96", "--conventional=128 --xms=0", "--conventional=112 --xms=0",
+        "--conventional=256 --xms=0"}) {
     SCOPED_TRACE(options);
     std::filesystem::remove_all(c);
     std::filesystem::create_directories(c / "TEMP");
