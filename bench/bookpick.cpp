@@ -1,0 +1,79 @@
+// The book picker as a user feels it, in 640x480x16: a whole pick (the full-screen frame
+// pushed over the screen with its 150 KB save-under, the 66 books listed and activated with
+// the live name box, Enter carrying out the selection, the frame dropped and the screen put
+// back), and one repaint of the name box, which every selection step makes. Each reports
+// `x_memcpy`: its time per iteration over that of a memcpy of the screen's image bytes
+// (640 x 480 pixels, 4 bits each) in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "MemcpyRatio.h"
+#include "app/BookpickMain.h"
+#include "app/PickBB.h"
+#include "platform/core/Machine.h"
+#include "shell/PaneMain.h"
+
+namespace {
+
+using namespace pane;
+
+void Memcpy(benchmark::State& state) {
+  const std::size_t n = std::size_t(state.range(0));
+  std::vector<uint8_t> a(n, 1), b(n, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), n);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The picker opened as the program opens it.
+OptionMPtr OpenPicker() {
+  fs = NameFrame(-1, 0, 0, 0);
+  PickBBDispXY(true, 10, 10);
+  PickBB(fs, MATTHEW, REVELATION, chinese);
+  void* data = nullptr;
+  GetUserDataArea(fs, PickBBKey, data);
+  return static_cast<OptionMPtr>(data);
+}
+
+void PickCycle(benchmark::State& state) {
+  for (auto _ : state) {
+    OpenPicker();
+    processitem(fs, nullptr);  // Enter: GetNameProc drops the frame
+    benchmark::ClobberMemory();
+  }
+}
+
+void NameBox(benchmark::State& state) {
+  const OptionMPtr om = OpenPicker();
+  for (auto _ : state) {
+    displayselected(om, true);
+    benchmark::ClobberMemory();
+  }
+  DropStackImage(fs);
+}
+
+}  // namespace
+
+BENCHMARK(Memcpy)->Name("memcpy_153600")->Arg(153600);
+BENCHMARK(PickCycle)->Name("bookpick_open_pick_drop");
+BENCHMARK(NameBox)->Name("bookpick_name_box");
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  MachineConfig config;
+  config.clock = ClockMode::Virtual;
+  config.echoConsole = false;
+  Machine machine(config);
+  return machine.Run([] {
+    StartBookpickUnits();
+    EasyPane();  // the machine's VGA: 640x480x16
+    EasyOut();
+    PickBBfinished = NilUnitProc;  // no bottom box: every pick leaves the screen as it was
+    bench::RunWithMemcpyRatio("memcpy_");
+    benchmark::Shutdown();
+  });
+}
