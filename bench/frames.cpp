@@ -51,6 +51,18 @@ ImagePartial Scene(int n, uint16_t size) {
   return p;
 }
 
+// The screen rectangle of the partial into an image and back: the four such transfers are
+// what hide + show cost with nothing above.
+void GetPut(benchmark::State& state) {
+  FastBar(0, 0, 639, 479, 1);
+  std::vector<uint8_t> img(std::size_t(BigImageSize(kX, kY, kX1, kY1)));
+  for (auto _ : state) {
+    GetBitI(kX, kY, kX1, kY1, img);
+    Putbiti(kX, kY, img, FGNorm);
+    benchmark::ClobberMemory();
+  }
+}
+
 void Clear() {
   while (IPStack != nullptr) IPDropImage(IPStack);
 }
@@ -91,6 +103,7 @@ void StackPartials(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(Memcpy)->Name("memcpy_38406")->Arg(38406);
+BENCHMARK(GetPut)->Name("GetBitI+Putbiti_320x240");
 BENCHMARK(HideShow)->Name("IPHideImage+IPShowImage_320x240_under")->Arg(0)->Arg(10)->Arg(100);
 BENCHMARK(RotateToTop)->Name("IPRotate_to_top_320x240_under")->Arg(0)->Arg(10)->Arg(100);
 BENCHMARK(StackPartials)->Name("IPStackPartials+pop_320x240_under")->Arg(10)->Arg(100)->Arg(1000);

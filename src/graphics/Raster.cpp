@@ -523,6 +523,251 @@ void PutBits(uint8_t* row, int rowBits, int bx, int w, const uint8_t* in, uint16
   }
 }
 
+namespace {
+
+// ---- Row transfers of the image routines ----------------------------------------------------
+// The image routines move a rectangle as runs of rows at one stride each (a plane of an
+// image; a bank of a page), with what a row takes (its first byte, the shift, the edge
+// masks) worked out once per call and the rows of a run moved in one tight loop. Byte-aligned
+// copies move whole bytes in strokes of up to 16 that stay inside the row. Shifted rows go
+// eight bytes at a stroke: a stroke may read or write a few bytes past the row's own, never
+// past the end of the buffer the run lies in, which the caller passes, and a byte written that
+// the row does not own gets back the value it held. The rows too near that end for a whole
+// stroke take the bytewise routines.
+
+// The first n (0..7) bytes at p := the bytes of v in memory order.
+void StoreFew(uint8_t* p, uint64_t v, int n) {
+  if (n & 4) {
+    const uint32_t w = uint32_t(v);
+    std::memcpy(p, &w, 4);
+    p += 4;
+    v >>= 32;
+  }
+  if (n & 2) {
+    const uint16_t w = uint16_t(v);
+    std::memcpy(p, &w, 2);
+    p += 2;
+    v >>= 16;
+  }
+  if (n & 1) *p = uint8_t(v);
+}
+
+// n bytes from src to dst in a few overlapping strokes of 16, 8, 4 or 1 bytes, none reaching
+// outside the n bytes: a row's worth, without a call.
+[[gnu::always_inline]] inline void CopyRow(uint8_t* dst, const uint8_t* src, int n) {
+  if (n >= 16) {
+    for (int i = 0; i + 16 < n; i += 16) std::memcpy(dst + i, src + i, 16);
+    std::memcpy(dst + n - 16, src + n - 16, 16);
+  } else if (n >= 8) {
+    uint64_t a, b;
+    std::memcpy(&a, src, 8);
+    std::memcpy(&b, src + n - 8, 8);
+    std::memcpy(dst, &a, 8);
+    std::memcpy(dst + n - 8, &b, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, src, 4);
+    std::memcpy(&b, src + n - 4, 4);
+    std::memcpy(dst, &a, 4);
+    std::memcpy(dst + n - 4, &b, 4);
+  } else {
+    for (int i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
+// Rows at one stride: the first row's first byte, the distance between rows, how many.
+template <class Byte>
+struct RowRun {
+  Byte* at;
+  std::ptrdiff_t stride;
+  int count;
+};
+
+// How many rows of a run, from the first, have `need` bytes from `from` bytes into the row on
+// inside the buffer that ends at end.
+template <class Byte>
+int RowsWithRoom(const RowRun<Byte>& run, std::ptrdiff_t from, std::ptrdiff_t need, const uint8_t* end) {
+  const std::ptrdiff_t room = end - (run.at + from) - need;
+  if (run.count <= 0 || room < 0) return 0;
+  if (run.stride <= 0) return run.count;
+  return int(std::min<std::ptrdiff_t>(run.count, room / run.stride + 1));
+}
+
+// GetBits for many rows of one width: w bits from bit bx of rows of rowBits bits into
+// left-aligned rows of ceil(w/8) bytes, the bits past the row's end and past w 0.
+class RowReader {
+ public:
+  RowReader(int rowBits, int bx, int w) : rowBits_(rowBits), bx_(bx), w_(w), n_((w + 7) / 8) {
+    outside_ = bx < 0 || bx >= rowBits;
+    if (outside_) return;
+    const int avail = std::min(w, rowBits - bx);
+    na_ = (avail + 7) / 8;
+    s_ = bx & 7;
+    b0_ = bx >> 3;
+    if (avail & 7) tail_ = uint8_t(0xFF << (8 - (avail & 7)));
+  }
+
+  // The rows of src (their buffer ends at end) into the rows of out.
+  void Rows(RowRun<const uint8_t> src, const uint8_t* end, RowRun<uint8_t> out) const {
+    const int n = n_, na = na_, s = s_;
+    const uint8_t tail = tail_;
+    if (outside_) {
+      for (int r = 0; r < out.count; ++r) std::memset(out.at + r * out.stride, 0, std::size_t(n));
+      return;
+    }
+    const uint8_t* p = src.at + b0_;
+    uint8_t* o = out.at;
+    auto finish = [&](uint8_t* row) {
+      if (tail != 0xFF) row[na - 1] &= tail;
+      if (na < n) std::memset(row + na, 0, std::size_t(n - na));
+    };
+    if (s == 0) {
+      for (int r = 0; r < src.count; ++r, p += src.stride, o += out.stride) {
+        CopyRow(o, p, na);
+        finish(o);
+      }
+      return;
+    }
+    const int fast = RowsWithRoom(src, b0_, na + 8, end);
+    auto shifted = [s](const uint8_t* q) { return (Load64BE(q) << s) | (q[8] >> (8 - s)); };
+    int r = 0;
+    for (; r < fast; ++r, p += src.stride, o += out.stride) {
+      int i = 0;
+      for (; i + 8 <= na; i += 8) Store64BE(o + i, shifted(p + i));
+      StoreFew(o + i, __builtin_bswap64(shifted(p + i)), na - i);
+      finish(o);
+    }
+    for (; r < src.count; ++r, o += out.stride) GetBits(src.at + r * src.stride, rowBits_, bx_, w_, o);
+  }
+
+ private:
+  int rowBits_, bx_, w_, n_;
+  bool outside_ = false;
+  int na_ = 0, s_ = 0, b0_ = 0;
+  uint8_t tail_ = 0xFF;
+};
+
+// PutBits for many rows of one width: w left-aligned bits at bit bx of rows of rowBits bits,
+// cut at the row's end, in a write mode, inverted or not. Op combines eight bytes: (screen,
+// value, mask).
+class RowWriter {
+ public:
+  RowWriter(int rowBits, int bx, int w, uint16_t rmw, bool inv)
+      : rowBits_(rowBits), bx_(bx), w_(w), rmw_(rmw), inv_(inv) {
+    outside_ = bx < 0 || bx >= rowBits || w <= 0;
+    if (outside_) return;
+    const int cut = std::min(w, rowBits - bx);
+    s_ = bx & 7;
+    b0_ = bx >> 3;
+    nd_ = ((bx + cut - 1) >> 3) - b0_ + 1;
+    lastAt_ = (nd_ - 1) & ~7;
+    flip_ = inv ? ~uint64_t(0) : 0;
+    const uint8_t lastMask = uint8_t(0xFF << (7 - ((bx + cut - 1) & 7)));
+    copies_ = s_ == 0 && (rmw & kModeMask) == FGNorm && !inv;
+    lastByte_ = lastMask;
+    // The first stroke leaves the bits left of bx alone; the last the bits past the cut end
+    // and the bytes past the row's last.
+    first_ = ~(uint64_t(uint8_t(~(0xFF >> s_))) << 56);
+    const int lastBytes = nd_ - lastAt_;
+    last_ = lastBytes == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * lastBytes));
+    last_ &= ~(uint64_t(uint8_t(~lastMask)) << (64 - 8 * lastBytes));
+  }
+
+  bool Outside() const { return outside_; }
+
+  // The rows of in (their buffer ends at inEnd) onto the rows of dst (ending at end).
+  template <class Op>
+  void Rows(RowRun<uint8_t> dst, const uint8_t* end, RowRun<const uint8_t> in, const uint8_t* inEnd,
+            Op op) const {
+    const int s = s_, nd = nd_, lastAt = lastAt_;
+    uint8_t* d = dst.at + b0_;
+    const uint8_t* q = in.at;
+    if (copies_) {
+      // Whole bytes copied, the last one masked: no stroke past the row.
+      const uint8_t m = lastByte_;
+      for (int r = 0; r < dst.count; ++r, d += dst.stride, q += in.stride) {
+        CopyRow(d, q, nd - 1);
+        d[nd - 1] = uint8_t((d[nd - 1] & ~m) | (q[nd - 1] & m));
+      }
+      return;
+    }
+    const int span = (nd + 7) & ~7;
+    const int fast = std::min(RowsWithRoom(dst, b0_, span, end), RowsWithRoom(in, 0, span, inEnd));
+    const uint64_t flip = flip_, first = first_, last = last_, all = ~uint64_t(0);
+    auto value = [s, flip](const uint8_t* q, int j) {
+      uint64_t v = Load64BE(q + j);
+      if (s) v = (v >> s) | (j ? uint64_t(q[j - 1]) << (64 - s) : 0);
+      return v ^ flip;
+    };
+    int r = 0;
+    for (; r < fast; ++r, d += dst.stride, q += in.stride) {
+      if (nd <= 8) {
+        Store64BE(d, op(Load64BE(d), value(q, 0), first & last));
+        continue;
+      }
+      Store64BE(d, op(Load64BE(d), value(q, 0), first));
+      int j = 8;
+      if (s == 0) {
+        for (; j < lastAt; j += 8) Store64BE(d + j, op(Load64BE(d + j), Load64BE(q + j) ^ flip, all));
+      } else {
+        const int back = 64 - s;
+        for (; j < lastAt; j += 8) {
+          const uint64_t v = (Load64BE(q + j) >> s) | (uint64_t(q[j - 1]) << back);
+          Store64BE(d + j, op(Load64BE(d + j), v ^ flip, all));
+        }
+      }
+      Store64BE(d + j, op(Load64BE(d + j), value(q, j), last));
+    }
+    for (; r < dst.count; ++r, q += in.stride)
+      PutBits(dst.at + r * dst.stride, rowBits_, bx_, w_, q, rmw_, inv_);
+  }
+
+ private:
+  int rowBits_, bx_, w_;
+  uint16_t rmw_;
+  bool inv_;
+  bool outside_ = false, copies_ = false;
+  uint8_t lastByte_ = 0xFF;
+  int s_ = 0, b0_ = 0, nd_ = 0, lastAt_ = 0;
+  uint64_t flip_ = 0, first_ = 0, last_ = 0;
+};
+
+// Calls f with the eight-byte combining operation of the write mode.
+template <class F>
+void WithWriteMode(uint16_t rmw, F f) {
+  switch (rmw & kModeMask) {
+    case FGAnd:
+      f([](uint64_t d, uint64_t v, uint64_t m) { return d & (v | ~m); });
+      break;
+    case FGOr:
+      f([](uint64_t d, uint64_t v, uint64_t m) { return d | (v & m); });
+      break;
+    case FGXor:
+      f([](uint64_t d, uint64_t v, uint64_t m) { return d ^ (v & m); });
+      break;
+    default:
+      f([](uint64_t d, uint64_t v, uint64_t m) { return (d & ~m) | (v & m); });
+      break;
+  }
+}
+
+// The rows y0 .. y0 + count - 1 of plane p, all on the surface, as one run per bank of the
+// page: f(k, run), where the run's rows are the k-th, (k + banks)-th, ... of the rows.
+template <class F>
+void ForBanks(const Surface& s, int p, int y0, int count, F f) {
+  const int banks = int(s.interleave);
+  for (int k = 0; k < banks && k < count; ++k)
+    f(k, banks, RowRun<uint8_t>{s.Row(p, y0 + k), std::ptrdiff_t(s.bpl), (count - k + banks - 1) / banks});
+}
+
+// The rows of an image of h rows placed at row y of a surface or image of `height` rows that
+// lie on it.
+int RowsOn(int64_t y, uint32_t h, int64_t height) {
+  return int(std::clamp<int64_t>(height - y, 0, int64_t(h)));
+}
+
+}  // namespace
+
 // ---- Slot routines --------------------------------------------------------------------------
 
 void RSetXLATTable(const DriverFamily& f, DriverCall& c) {
@@ -584,19 +829,21 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
   ImageHeader hd;
   if (!WriteHeader(c.dst, f.planes, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, hd)) return;
   const bool whole = WholeRows(s, c.x, hd, c.y);
+  const int rows = RowsOn(c.y, hd.h, s.height);
+  const RowReader read(s.width, c.x, int(hd.w));
   for (int p = 0; p < f.planes; ++p) {
     uint8_t* out = c.dst.data() + PlaneStart(hd, f.planes, p);
     if (whole) {
       CopyBytes(out, s.Row(p, c.y), hd.planeBytes);
       continue;
     }
-    for (uint32_t r = 0; r < hd.h; ++r, out += hd.bpr) {
-      const int y = c.y + int(r);
-      if (y < s.height)
-        GetBits(s.Row(p, y), s.width, c.x, int(hd.w), out);
-      else
-        std::memset(out, 0, hd.bpr);
-    }
+    const uint8_t* end = s.base[p] + s.room;
+    ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
+      read.Rows({run.at, run.stride, run.count}, end,
+                {out + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * hd.bpr, run.count});
+    });
+    out += std::size_t(rows) * hd.bpr;
+    std::memset(out, 0, std::size_t(hd.h - uint32_t(rows)) * hd.bpr);
   }
 }
 
@@ -608,17 +855,23 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
   const uint16_t rmw = c.op & kModeMask;
   const bool inv = (c.op & FGNot) != 0;
   const bool whole = rmw == FGNorm && !inv && WholeRows(s, c.x, hd, c.y);
+  const int rows = RowsOn(c.y, hd.h, s.height);
+  const RowWriter write(s.width, c.x, int(hd.w), rmw, inv);
+  if (write.Outside()) return;
+  const uint8_t* inEnd = c.src.data() + c.src.size();
   for (int p = 0; p < f.planes; ++p) {
     const uint8_t* in = c.src.data() + PlaneStart(hd, f.planes, p);
     if (whole) {
       CopyBytes(s.Row(p, c.y), in, hd.planeBytes);
       continue;
     }
-    for (uint32_t r = 0; r < hd.h; ++r, in += hd.bpr) {
-      const int y = c.y + int(r);
-      if (y >= s.height) break;
-      PutBits(s.Row(p, y), s.width, c.x, int(hd.w), in, rmw, inv);
-    }
+    const uint8_t* end = s.base[p] + s.room;
+    WithWriteMode(rmw, [&](auto op) {
+      ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
+        write.Rows(run, end, {in + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * hd.bpr, run.count},
+                   inEnd, op);
+      });
+    });
   }
 }
 
@@ -626,16 +879,20 @@ void RExtractIMG(const DriverFamily& f, DriverCall& c) {
   ImageHeader sh, dh;
   if (!ReadHeader(c.src, f.planes, sh)) return;
   if (!WriteHeader(c.dst, f.planes, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, dh)) return;
+  const int rows = RowsOn(c.y, dh.h, sh.h);
+  // Whole rows of whole bytes: each plane's part is one run of the source's bytes.
+  const bool whole = c.x == 0 && dh.w == sh.w && (sh.w & 7) == 0;
+  const RowReader read(int(sh.w), c.x, int(dh.w));
+  const uint8_t* end = c.src.data() + c.src.size();
   for (int p = 0; p < f.planes; ++p) {
-    const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p);
+    const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p) + std::size_t(rows ? c.y : 0) * sh.bpr;
     uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p);
-    for (uint32_t r = 0; r < dh.h; ++r, out += dh.bpr) {
-      const uint32_t sy = uint32_t(c.y) + r;
-      if (sy < sh.h)
-        GetBits(in + std::size_t(sy) * sh.bpr, int(sh.w), c.x, int(dh.w), out);
-      else
-        std::memset(out, 0, dh.bpr);
-    }
+    if (whole)
+      CopyBytes(out, in, std::size_t(rows) * dh.bpr);
+    else
+      read.Rows({in, std::ptrdiff_t(sh.bpr), rows}, end, {out, std::ptrdiff_t(dh.bpr), rows});
+    out += std::size_t(rows) * dh.bpr;
+    std::memset(out, 0, std::size_t(dh.h - uint32_t(rows)) * dh.bpr);
   }
 }
 
@@ -643,14 +900,22 @@ void ROverlayIMG(const DriverFamily& f, DriverCall& c) {
   ImageHeader sh, dh;
   if (!ReadHeader(c.src, f.planes, sh)) return;
   if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, dh)) return;
+  const int rows = RowsOn(c.y, sh.h, dh.h);
+  const RowWriter write(int(dh.w), c.x, int(sh.w), FGNorm, false);
+  if (write.Outside()) return;
+  const bool whole = c.x == 0 && dh.w == sh.w && (sh.w & 7) == 0;
+  const uint8_t* inEnd = c.src.data() + c.src.size();
+  const uint8_t* end = c.dst.data() + c.dst.size();
   for (int p = 0; p < f.planes; ++p) {
     const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p);
-    uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p);
-    for (uint32_t r = 0; r < sh.h; ++r, in += sh.bpr) {
-      const uint32_t ty = uint32_t(c.y) + r;
-      if (ty >= dh.h) break;
-      PutBits(out + std::size_t(ty) * dh.bpr, int(dh.w), c.x, int(sh.w), in, FGNorm, false);
+    uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p) + std::size_t(rows ? c.y : 0) * dh.bpr;
+    if (whole) {
+      CopyBytes(out, in, std::size_t(rows) * dh.bpr);
+      continue;
     }
+    WithWriteMode(FGNorm, [&](auto op) {
+      write.Rows({out, std::ptrdiff_t(dh.bpr), rows}, end, {in, std::ptrdiff_t(sh.bpr), rows}, inEnd, op);
+    });
   }
 }
 

@@ -1,0 +1,258 @@
+// The image routines against a pixel model, in every adapter's mode: seeded random
+// rectangles of every width and shift, at the screen's edges and past them, put in every
+// mode, and image blocks with and without bytes after them. After each call the whole video
+// memory (or the whole destination block) must equal the model byte for byte, so a write past
+// a row's own bytes shows wherever it lands.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GraphicsFixture.h"
+#include "platform/core/Memory.h"
+
+namespace pane {
+namespace {
+
+using testing::GraphicsTest;
+
+// The video memory of the mode, whole: the four planes, or the 64 KB from the adapter's
+// segment.
+struct Video {
+  bool planar = true;
+  int width = 0, height = 0, bpr = 0, maxc = 0;
+
+  Video() {
+    const VideoModeInfo& m = CurrentVideoMode();
+    planar = m.layout == VideoLayout::Planar;
+    width = m.width;
+    height = m.height;
+    bpr = m.bytesPerRow;
+    maxc = ActivePaneMode.MaxColor();
+  }
+  int Planes() const { return planar ? 4 : 1; }
+  uint32_t Segment() const { return uint32_t(CurrentVideoMode().segment) << 4; }
+
+  std::vector<uint8_t> Grab() const {
+    std::vector<uint8_t> v;
+    if (planar) {
+      for (int p = 0; p < 4; ++p) v.insert(v.end(), VgaPlane(p), VgaPlane(p) + kPlaneBytes);
+    } else {
+      const uint8_t* m = HostPtr(Segment());
+      v.assign(m, m + 0x10000);
+    }
+    return v;
+  }
+  void Fill(std::mt19937& rng) const {
+    if (planar) {
+      for (int p = 0; p < 4; ++p)
+        for (uint32_t i = 0; i < kPlaneBytes; ++i) VgaPlane(p)[i] = uint8_t(rng());
+    } else {
+      uint8_t* m = HostPtr(Segment());
+      for (uint32_t i = 0; i < 0x10000; ++i) m[i] = uint8_t(rng());
+    }
+  }
+  // The byte of plane p holding pixel (x, y) in a grabbed copy, and its bit.
+  std::size_t At(int p, int x, int y) const {
+    if (planar) return std::size_t(p) * kPlaneBytes + std::size_t(y) * bpr + std::size_t(x >> 3);
+    return std::size_t(MonoRowOffset(uint16_t(y), 0)) + std::size_t(x >> 3);
+  }
+  int Pixel(const std::vector<uint8_t>& v, int x, int y) const {
+    int c = 0;
+    for (int p = 0; p < Planes(); ++p)
+      if (v[At(p, x, y)] & (0x80 >> (x & 7))) c |= 1 << p;
+    return c;
+  }
+  void SetPixel(std::vector<uint8_t>& v, int x, int y, int c) const {
+    for (int p = 0; p < Planes(); ++p) {
+      uint8_t& b = v[At(p, x, y)];
+      const uint8_t bit = uint8_t(0x80 >> (x & 7));
+      b = uint8_t((c >> p) & 1 ? b | bit : b & ~bit);
+    }
+  }
+};
+
+// An image block's layout: height, bytes per row, last mask, then the planes from the highest.
+struct Img {
+  int planes, w, h, bpr;
+  std::size_t Bit(int p, int i, int j) const {
+    return 6 + std::size_t(planes - 1 - p) * std::size_t(bpr) * h + std::size_t(j) * bpr +
+           std::size_t(i >> 3);
+  }
+  int Pixel(const std::vector<uint8_t>& b, int i, int j) const {
+    int c = 0;
+    for (int p = 0; p < planes; ++p)
+      if (b[Bit(p, i, j)] & (0x80 >> (i & 7))) c |= 1 << p;
+    return c;
+  }
+  void SetPixel(std::vector<uint8_t>& b, int i, int j, int c) const {
+    for (int p = 0; p < planes; ++p) {
+      uint8_t& v = b[Bit(p, i, j)];
+      const uint8_t bit = uint8_t(0x80 >> (i & 7));
+      v = uint8_t((c >> p) & 1 ? v | bit : v & ~bit);
+    }
+  }
+  // The bits of each row past w, which an image read leaves 0.
+  bool TailsClear(const std::vector<uint8_t>& b) const {
+    for (int p = 0; p < planes; ++p)
+      for (int j = 0; j < h; ++j)
+        for (int i = w; i < bpr * 8; ++i)
+          if (b[Bit(p, i, j)] & (0x80 >> (i & 7))) return false;
+    return true;
+  }
+};
+
+// A block of random bytes under a valid header for w x h, followed by `slack` random bytes.
+std::vector<uint8_t> RandomImage(std::mt19937& rng, int planes, int w, int h, int slack, Img& img) {
+  img = {planes, w, h, (w + 7) / 8};
+  std::vector<uint8_t> b(6 + std::size_t(planes) * img.bpr * h + std::size_t(slack));
+  for (uint8_t& v : b) v = uint8_t(rng());
+  b[0] = uint8_t(h);
+  b[1] = uint8_t(h >> 8);
+  b[2] = uint8_t(img.bpr);
+  b[3] = uint8_t(img.bpr >> 8);
+  b[4] = (w & 7) ? uint8_t(0xFF << (8 - (w & 7))) : 0xFF;
+  b[5] = 0;
+  return b;
+}
+
+class ImageTransferTest : public GraphicsTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  ImageTransferTest() {
+    const std::string m = GetParam();
+    if (m.rfind("CGA", 0) == 0) config.adapter = AdapterKind::CGA;
+    if (m.rfind("HERC", 0) == 0) config.adapter = AdapterKind::Hercules;
+  }
+  void RunIn(const std::function<void(const Video&, std::mt19937&)>& body) {
+    RunGfx([&] {
+      Enter(GetParam());
+      const Video v;
+      std::mt19937 rng(2718);
+      body(v, rng);
+    });
+  }
+  // A width: mostly narrow, sometimes a few strokes, now and then most of the screen.
+  static int Width(std::mt19937& rng, int most) {
+    const int k = int(rng() % 8);
+    const int w = k < 5 ? 1 + int(rng() % 40) : k < 7 ? 1 + int(rng() % 160) : 1 + int(rng() % most);
+    return std::min(w, most);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImageTransferTest,
+                         ::testing::Values("EGA640x350x16", "VGA640x480x16", "CGA640x200x2",
+                                           "HERC720x348x2"));
+
+TEST_P(ImageTransferTest, ScreenRectanglesReadIntoImagesWithZerosPastTheScreen) {
+  RunIn([](const Video& v, std::mt19937& rng) {
+    for (int k = 0; k < 300; ++k) {
+      v.Fill(rng);
+      const std::vector<uint8_t> before = v.Grab();
+      const int x = int(rng() % uint32_t(v.width + 16)), y = int(rng() % uint32_t(v.height + 4));
+      const int w = Width(rng, v.width), h = 1 + int(rng() % 40);
+      Img img{v.Planes(), w, h, (w + 7) / 8};
+      const int slack = (k & 1) ? 16 : 0;
+      std::vector<uint8_t> b(std::size_t(BigImageSize(uint16_t(x), uint16_t(y), uint16_t(x + w - 1),
+                                                      uint16_t(y + h - 1))) +
+                                 std::size_t(slack),
+                             0xA5);
+      GetBitI(uint16_t(x), uint16_t(y), uint16_t(x + w - 1), uint16_t(y + h - 1), b);
+      SCOPED_TRACE(::testing::Message() << "case " << k << ": " << w << "x" << h << " at " << x
+                                        << "," << y);
+      ASSERT_EQ(v.Grab(), before);
+      ASSERT_EQ(b[0] | (b[1] << 8), h);
+      ASSERT_EQ(b[2] | (b[3] << 8), img.bpr);
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+          const bool on = x + i < v.width && y + j < v.height;
+          ASSERT_EQ(img.Pixel(b, i, j), on ? v.Pixel(before, x + i, y + j) : 0) << i << "," << j;
+        }
+      ASSERT_TRUE(img.TailsClear(b));
+      for (int s = 0; s < slack; ++s) ASSERT_EQ(b[b.size() - 1 - std::size_t(s)], 0xA5);
+    }
+  });
+}
+
+TEST_P(ImageTransferTest, ImagesPutInEveryModeChangeOnlyTheirPixelsOnTheScreen) {
+  RunIn([](const Video& v, std::mt19937& rng) {
+    const uint16_t modes[] = {FGNorm, FGAnd, FGOr, FGXor};
+    for (int k = 0; k < 400; ++k) {
+      v.Fill(rng);
+      const int w = Width(rng, v.width), h = 1 + int(rng() % 40);
+      Img img{};
+      const std::vector<uint8_t> b = RandomImage(rng, v.Planes(), w, h, (k & 1) ? 16 : 0, img);
+      // Mostly on the screen, sometimes over its right or lower edge.
+      const int x = (k % 5 == 0) ? v.width - 1 - int(rng() % 24) : int(rng() % uint32_t(v.width));
+      const int y = (k % 7 == 0) ? v.height - 1 - int(rng() % 8) : int(rng() % uint32_t(v.height));
+      const uint16_t mode = uint16_t(modes[rng() % 4] | ((rng() % 4 == 0) ? FGNot : 0));
+      std::vector<uint8_t> want = v.Grab();
+      for (int j = 0; j < h && y + j < v.height; ++j)
+        for (int i = 0; i < w && x + i < v.width; ++i) {
+          const int d = v.Pixel(want, x + i, y + j);
+          int s = img.Pixel(b, i, j);
+          if (mode & FGNot) s = ~s & v.maxc;
+          const int m = mode & 0x18;
+          const int c = m == FGAnd ? (d & s) : m == FGOr ? (d | s) : m == FGXor ? (d ^ s) : s;
+          v.SetPixel(want, x + i, y + j, c);
+        }
+      Putbiti(uint16_t(x), uint16_t(y), b, mode);
+      ASSERT_EQ(v.Grab(), want) << "case " << k << ": " << w << "x" << h << " at " << x << ","
+                                << y << " mode " << mode;
+    }
+  });
+}
+
+TEST_P(ImageTransferTest, PartsOfImagesComeOutWithZerosPastTheSource) {
+  RunIn([](const Video& v, std::mt19937& rng) {
+    for (int k = 0; k < 400; ++k) {
+      const int sw = Width(rng, 400), sh = 1 + int(rng() % 30);
+      Img src{};
+      const std::vector<uint8_t> sb = RandomImage(rng, v.Planes(), sw, sh, (k & 1) ? 16 : 0, src);
+      // A part inside the source, or now and then running past its edges; the whole of it at
+      // times.
+      int x = int(rng() % uint32_t(sw)), y = int(rng() % uint32_t(sh));
+      int w = 1 + int(rng() % uint32_t(sw - x + (k % 6 == 0 ? 20 : 0)));
+      int h = 1 + int(rng() % uint32_t(sh - y + (k % 6 == 0 ? 3 : 0)));
+      if (k % 9 == 0) x = 0, y = 0, w = sw, h = sh;
+      Img dst{v.Planes(), w, h, (w + 7) / 8};
+      const int slack = (k & 2) ? 16 : 0;
+      std::vector<uint8_t> db(6 + std::size_t(v.Planes()) * dst.bpr * h + std::size_t(slack), 0x5A);
+      ExtractIMG(uint16_t(x), uint16_t(y), uint16_t(x + w - 1), uint16_t(y + h - 1), db, sb);
+      SCOPED_TRACE(::testing::Message() << "case " << k << ": " << w << "x" << h << " at " << x
+                                        << "," << y << " of " << sw << "x" << sh);
+      for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+          const bool in = x + i < sw && y + j < sh;
+          ASSERT_EQ(dst.Pixel(db, i, j), in ? src.Pixel(sb, x + i, y + j) : 0) << i << "," << j;
+        }
+      ASSERT_TRUE(dst.TailsClear(db));
+      for (int s = 0; s < slack; ++s) ASSERT_EQ(db[db.size() - 1 - std::size_t(s)], 0x5A);
+    }
+  });
+}
+
+TEST_P(ImageTransferTest, ImagesOverlaidChangeOnlyTheirPixelsInTheDestination) {
+  RunIn([](const Video& v, std::mt19937& rng) {
+    for (int k = 0; k < 400; ++k) {
+      const int dw = Width(rng, 400), dh = 1 + int(rng() % 30);
+      Img dst{}, src{};
+      std::vector<uint8_t> db = RandomImage(rng, v.Planes(), dw, dh, (k & 1) ? 16 : 0, dst);
+      int x = int(rng() % uint32_t(dw)), y = int(rng() % uint32_t(dh));
+      int sw = 1 + int(rng() % uint32_t(dw - x + (k % 5 == 0 ? 20 : 0)));
+      int sh = 1 + int(rng() % uint32_t(dh - y + (k % 5 == 0 ? 3 : 0)));
+      if (k % 9 == 0) x = 0, y = 0, sw = dw, sh = dh;  // the whole destination
+      const std::vector<uint8_t> sb = RandomImage(rng, v.Planes(), sw, sh, (k & 2) ? 16 : 0, src);
+      std::vector<uint8_t> want = db;
+      for (int j = 0; j < sh && y + j < dh; ++j)
+        for (int i = 0; i < sw && x + i < dw; ++i) dst.SetPixel(want, x + i, y + j, src.Pixel(sb, i, j));
+      OverlayIMG(uint16_t(x), uint16_t(y), sb, db);
+      ASSERT_EQ(db, want) << "case " << k << ": " << sw << "x" << sh << " at " << x << "," << y
+                          << " of " << dw << "x" << dh;
+    }
+  });
+}
+
+}  // namespace
+}  // namespace pane
