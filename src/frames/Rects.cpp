@@ -97,11 +97,51 @@ bool Sweep(std::vector<Piece>& pieces) {
   return changed;
 }
 
+// Which pieces share a pixel with another: a pass along x over the pieces in the order of
+// their left edges, each compared only with the pieces still open at its left edge.
+std::vector<bool> Touching(const std::vector<Piece>& pieces) {
+  std::vector<std::size_t> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return pieces[a].r.x < pieces[b].r.x; });
+  std::vector<bool> touching(pieces.size(), false);
+  std::vector<std::size_t> open;
+  for (std::size_t i : order) {
+    const Rect& r = pieces[i].r;
+    std::erase_if(open, [&](std::size_t k) { return pieces[k].r.x1 < r.x; });
+    for (std::size_t k : open) {
+      const Rect& o = pieces[k].r;
+      if (o.y <= r.y1 && r.y <= o.y1) touching[i] = touching[k] = true;
+    }
+    open.push_back(i);
+  }
+  return touching;
+}
+
 }  // namespace
 
 void MakeDisjoint(std::vector<Piece>& pieces) {
-  while (Sweep(pieces)) {
+  // A piece that shares no pixel with another is never cut and cuts nothing, so the sweep runs
+  // over the others alone, each tagged with its place. A cut piece's parts stay together in
+  // the order, so every piece goes back to where the sweep over all of them leaves it.
+  const std::vector<bool> touching = Touching(pieces);
+  std::vector<Piece> rest;
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    if (touching[i]) rest.push_back({pieces[i].r, int(i)});
+  if (rest.empty()) return;
+  while (Sweep(rest)) {
   }
+  std::vector<Piece> out;
+  out.reserve(pieces.size() + rest.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (!touching[i]) {
+      out.push_back(pieces[i]);
+      continue;
+    }
+    for (; k < rest.size() && rest[k].owner == int(i); ++k) out.push_back({rest[k].r, pieces[i].owner});
+  }
+  pieces = std::move(out);
 }
 
 namespace {

@@ -96,6 +96,24 @@ TEST(RectsTest, TheSweepCutsAnOverlapOnTheTopOrBottomRowOfThePieceBelow) {
   }
 }
 
+TEST(RectsTest, PiecesThatShareNoPixelKeepTheirPlacesAmongTheCutOnes) {
+  // Pieces 0 and 3 share no pixel with another; piece 1 is cut in two by piece 2 above it,
+  // its parts (its lower rows, then the upper ones split off) staying together where it was.
+  std::vector<Piece> pieces{{{100, 100, 110, 110}, 0},
+                            {{0, 0, 10, 10}, 1},
+                            {{0, 4, 10, 6}, 2},
+                            {{50, 0, 60, 10}, 3}};
+  MakeDisjoint(pieces);
+  const std::vector<std::pair<Rect, int>> want{{{100, 100, 110, 110}, 0}, {{0, 7, 10, 10}, 1},
+                                               {{0, 0, 10, 3}, 1},        {{0, 4, 10, 6}, 2},
+                                               {{50, 0, 60, 10}, 3}};
+  ASSERT_EQ(pieces.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(pieces[i].r, want[i].first) << i;
+    EXPECT_EQ(pieces[i].owner, want[i].second) << i;
+  }
+}
+
 TEST(RectsTest, BandsKeepEveryImageBelowTheLimitAndCoverEveryRowOnce) {
   // Size of a rectangle's image: 6 + 4 planes of whole bytes per row (as the 16-colour modes).
   auto size = [](const Rect& r) { return int32_t(6 + 4 * ((r.x1 - r.x + 8) / 8) * (r.y1 - r.y + 1)); };
