@@ -3,10 +3,13 @@
 // positions to screen pixels, presenting only on change, and closing the window ending the
 // program through its exit procedures.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "host/sdl/SdlHost.h"
@@ -211,6 +214,54 @@ TEST(SdlWindowTest, RunsTheProgramPresentsOnChangeAndClosesThroughExitProcedures
   EXPECT_TRUE(sawKey);
   EXPECT_TRUE(sawMouse);
   EXPECT_TRUE(released);
+}
+
+long VoluntarySwitches() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_nvcsw;
+}
+
+// Idle on the dummy driver blocks until the tick is due: a few wake-ups a tick, not one a
+// millisecond as SDL's own wait would give; an event pushed meanwhile still ends the wait.
+TEST(SdlWindowTest, IdleSleepsUntilTheTickAndWakesForAPushedEvent) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MachineConfig config;
+  config.echoConsole = false;
+  config.mouse = MousePresence::NoDriver;
+  long switches = -1;
+  uint64_t ticks = 0;
+  bool sawKey = false;
+  double waited = 0;
+  std::string why;
+  RunInWindow(config, WindowOptions{}, [&] {
+    auto* host = static_cast<SdlHost*>(TheMachine().host());
+    for (int i = 0; i < 3; ++i) WaitForInterrupt();
+    const uint64_t t0 = TheMachine().pit().RaisedTicks();
+    const long s0 = VoluntarySwitches();
+    while (TheMachine().pit().RaisedTicks() - t0 < 8) WaitForInterrupt();
+    switches = VoluntarySwitches() - s0;
+    ticks = TheMachine().pit().RaisedTicks() - t0;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    e.key.windowID = SDL_GetWindowID(host->window());
+    std::thread pusher([&e] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      SDL_PushEvent(&e);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    host->Idle(10);  // returns with the event, not after ten seconds
+    waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    pusher.join();
+    sawKey = TheMachine().Get<KeyboardController>().IsDown(key::A);
+    Halt(0);
+  }, &why);
+  EXPECT_GE(ticks, 8u) << why;
+  EXPECT_LT(switches, 8 * 6) << "wake-ups over " << ticks << " ticks";
+  EXPECT_TRUE(sawKey);
+  EXPECT_LT(waited, 5.0);
 }
 
 TEST(SdlWindowTest, SoundOpensAtTheFirstToneAndAMissingDeviceTakesOneLine) {

@@ -160,6 +160,12 @@ void AudioCallback(void* userdata, Uint8* stream, int len) {
 
 double Seconds(Uint64 ticks) { return double(ticks) / double(SDL_GetPerformanceFrequency()); }
 
+// SDL marks the end of each pump with an event of its own; that one is no news.
+int WakeOnEvent(void* sem, SDL_Event* e) {
+  if (e->type != SDL_POLLSENTINEL) SDL_SemPost(static_cast<SDL_sem*>(sem));
+  return 0;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const WindowOptions& options) : options_(options) {}
@@ -169,6 +175,10 @@ SdlHost::~SdlHost() {
     if (auto* sp = TheMachine().Find<Speaker>()) sp->SetOutput(nullptr);
   }
   if (audio_) SDL_CloseAudioDevice(audio_);
+  if (wake_) {
+    SDL_DelEventWatch(WakeOnEvent, wake_);
+    SDL_DestroySemaphore(wake_);
+  }
   if (scaled_) SDL_DestroyTexture(scaled_);
   if (screen_) SDL_DestroyTexture(screen_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -215,6 +225,13 @@ bool SdlHost::Open(std::string* why) {
   if (SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0)
     frameSeconds_ = 1.0 / mode.refresh_rate;
   exact_ = MachineExists() && TheMachine().pit().mode() == ClockMode::Virtual;
+  // These drivers have no blocking wait of their own, and SDL's fallback wakes every
+  // millisecond; their only events are the ones pushed to the queue, which an event watch sees.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && (SDL_strcmp(driver, "dummy") == 0 || SDL_strcmp(driver, "offscreen") == 0)) {
+    wake_ = SDL_CreateSemaphore(0);
+    if (wake_) SDL_AddEventWatch(WakeOnEvent, wake_);
+  }
   StartAudio();
   return true;
 }
@@ -329,10 +346,14 @@ bool SdlHost::Draw() {
 
 bool SdlHost::Present(bool force) {
   if (!renderer_) return false;
+  frameWaits_ = false;
   const uint64_t v = ScreenVersion();
   if (!force && !mustRedraw_ && v == shownVersion_) return false;
   const Uint64 now = SDL_GetPerformanceCounter();
-  if (!force && lastPresent_ && Seconds(now - lastPresent_) < frameSeconds_) return false;
+  if (!force && lastPresent_ && Seconds(now - lastPresent_) < frameSeconds_) {
+    frameWaits_ = true;
+    return false;
+  }
   if (!Draw()) return false;
   shownVersion_ = v;
   mustRedraw_ = false;
@@ -541,6 +562,27 @@ void SdlHost::FollowProgramCursor() {
   SDL_WarpMouseInWindow(window_, wx, wy);
 }
 
+double SdlHost::WaitSeconds(Uint64 end) const {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  double left = now < end ? Seconds(end - now) : 0;
+  if (frameWaits_ && lastPresent_)
+    left = std::min(left, std::max(frameSeconds_ - Seconds(now - lastPresent_), 0.0));
+  return left;
+}
+
+// One wait for the whole time, never in short slices: SDL's own where it blocks on the
+// display's connection, else the semaphore the event watch posts.
+bool SdlHost::WaitEvent(SDL_Event& e, double seconds) {
+  const int ms = seconds <= 0 ? 0 : int(std::ceil(seconds * 1000));
+  if (!wake_) return SDL_WaitEventTimeout(&e, ms) != 0;
+  while (SDL_SemTryWait(wake_) == 0) {
+  }
+  // Taken after the semaphore is emptied, so an event pushed from now on ends the wait.
+  if (SDL_PollEvent(&e)) return true;
+  if (ms > 0) SDL_SemWaitTimeout(wake_, Uint32(ms));
+  return SDL_PollEvent(&e) != 0;
+}
+
 void SdlHost::Idle(double seconds) {
   FollowProgramCursor();
   if (exact_) {
@@ -551,16 +593,8 @@ void SdlHost::Idle(double seconds) {
   const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
   for (;;) {
     Present();
-    const Uint64 now = SDL_GetPerformanceCounter();
-    double left = now < end ? Seconds(end - now) : 0;
-    const bool frameWaits = mustRedraw_ || ScreenVersion() != shownVersion_;
-    if (frameWaits && lastPresent_) {
-      const double untilFrame = frameSeconds_ - Seconds(now - lastPresent_);
-      left = std::min(left, std::max(untilFrame, 0.0));
-    }
     SDL_Event e;
-    const int ms = left <= 0 ? 0 : int(std::ceil(left * 1000));
-    if (SDL_WaitEventTimeout(&e, ms)) {
+    if (WaitEvent(e, WaitSeconds(end))) {
       Handle(e);
       while (SDL_PollEvent(&e)) Handle(e);
       break;
@@ -588,16 +622,8 @@ void SdlHost::IdleExact(double seconds) {
   const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
   for (;;) {
     Present();
-    const Uint64 now = SDL_GetPerformanceCounter();
-    double left = now < end ? Seconds(end - now) : 0;
-    const bool frameWaits = mustRedraw_ || ScreenVersion() != shownVersion_;
-    if (frameWaits && lastPresent_) {
-      const double untilFrame = frameSeconds_ - Seconds(now - lastPresent_);
-      left = std::min(left, std::max(untilFrame, 0.0));
-    }
     SDL_Event e;
-    const int ms = left <= 0 ? 0 : int(std::ceil(left * 1000));
-    if (SDL_WaitEventTimeout(&e, ms)) {
+    if (WaitEvent(e, WaitSeconds(end))) {
       Handle(e);
       while (SDL_PollEvent(&e)) Handle(e);
       if (!pending_.empty()) return next();

@@ -80,6 +80,11 @@ class SdlHost : public HostLink {
   void Send(const Input& in);
   void Apply(const Input& in);
   void IdleExact(double seconds);
+  // The time to wait for events this turn: what is left until `end`, or until the next frame
+  // may be presented when a changed screen waits for it.
+  double WaitSeconds(Uint64 end) const;
+  // Waits up to `seconds` for the next SDL event; false when none came.
+  bool WaitEvent(SDL_Event& e, double seconds);
   void FollowProgramCursor();
   void ReleaseEverything();
   void MouseAt(int x, int y);
@@ -97,6 +102,10 @@ class SdlHost : public HostLink {
   PixelRect picture_;
   uint64_t shownVersion_ = 0;
   bool mustRedraw_ = true;
+  bool frameWaits_ = false;  // the screen changed but the last present was too recent
+  // Drivers whose own wait would poll every millisecond (dummy, offscreen): events pushed to
+  // SDL's queue post this semaphore, and the wait blocks on it instead.
+  SDL_sem* wake_ = nullptr;
   double frameSeconds_ = 1.0 / 60;
   Uint64 lastPresent_ = 0;
   uint64_t presents_ = 0;
