@@ -211,11 +211,15 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
     return {};
   }
   if (name == "record") {
-    if (v.empty() || fs::is_directory(v)) return "--record=" + v + ": give the name of a file to write";
+    // The error_code forms: a name the host cannot even look up (too long, say) is an error
+    // to report, not an exception.
     std::error_code ec;
+    if (v.empty() || fs::is_directory(v, ec))
+      return "--record=" + EscapedForMessage(v) + ": give the name of a file to write";
     const fs::path parent = fs::path(v).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec))
-      return "--record=" + v + ": " + parent.string() + " is not an existing directory";
+      return "--record=" + EscapedForMessage(v) + ": " + EscapedForMessage(parent.string()) +
+             " is not an existing directory";
     o_.host.record = v;
     return {};
   }

@@ -147,6 +147,16 @@ TEST_F(OptionsTest, GoodOptions) {
   }
 }
 
+// A recording name the host cannot even look up (longer than a file name may be) is taken
+// or refused like any other, never thrown out of the parser.
+TEST_F(OptionsTest, ARecordingNameTooLongToLookUpIsNoException) {
+  const std::string name(5000, 'a');
+  for (const std::string& v : {name, name + "/x.script", dir + "/" + name}) {
+    const Outcome o = Parse({"--record=" + v});
+    EXPECT_TRUE(o.options || o.status == kBadOptionsStatus) << o.err;
+  }
+}
+
 TEST_F(OptionsTest, BadOptionsSayWhyAndGiveStatusTwo) {
   struct Case {
     std::vector<std::string> args;
