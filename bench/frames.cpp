@@ -1,6 +1,7 @@
 // The partial stack: hide + show and rotate-to-top of a 320x240 16-colour partial under 0, 10
 // and 100 partials that overlap it, and the slicing of its rectangle against 10, 100 and 1000
-// partials above it. Each reports `x_memcpy`: its time per iteration over that of a memcpy of
+// partials above it; beside them a GetBitI + Putbiti of the partial's rectangle, two of the
+// four whole-image transfers a hide + show makes. Each reports `x_memcpy`: its time per iteration over that of a memcpy of
 // the partial's image bytes (38,406) in the same run. The Pane heap holds every image of the
 // scenes, so nothing pages out while timed.
 #include <benchmark/benchmark.h>
