@@ -166,6 +166,19 @@ int WakeOnEvent(void* sem, SDL_Event* e) {
   return 0;
 }
 
+// Whether the renderer draws through a GL that rasterises on the processor.
+bool OnSoftwareGl(SDL_Renderer* r) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(r, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+  if (!SDL_GL_GetCurrentContext()) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const char* name = get ? reinterpret_cast<const char*>(get(0x1F01 /* GL_RENDERER */)) : nullptr;
+  if (!name) return false;
+  return SDL_strstr(name, "llvmpipe") || SDL_strstr(name, "softpipe") ||
+         SDL_strstr(name, "Software Rasterizer");
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const WindowOptions& options) : options_(options) {}
@@ -205,6 +218,18 @@ bool SdlHost::Open(std::string* why) {
   }
   SDL_SetWindowMinimumSize(window_, 320, 240);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+  // A processor-side GL wakes a thread per core for every frame; SDL's own software renderer
+  // putting shared-memory images to the display costs a fraction of that. A renderer the
+  // user named is kept.
+  if (renderer_ && !SDL_getenv("SDL_RENDER_DRIVER") && OnSoftwareGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    }
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
     if (why) *why = SDL_GetError();
