@@ -1,6 +1,7 @@
 // Fuzz target: Putpict and PictSize on arbitrary picture data in a 16-colour and a
 // two-colour mode. The first bytes give the position, the rest is the picture (its length
 // word included), so L may claim more or fewer bytes than there are.
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -19,6 +20,8 @@ pane::Machine& TheFuzzMachine() {
     c.clock = pane::ClockMode::Virtual;
     c.echoConsole = false;
     auto* machine = new pane::Machine(c);
+    // Ended at exit, so its private drive C: leaves the temporary directory too.
+    std::atexit([] { delete &TheFuzzMachine(); });
     machine->Run([] {
       pane::FastGrphInit();
       pane::PGraphInit();

@@ -2,6 +2,7 @@
 // from a 16-byte boundary (the first byte chooses it, and whether the block's size is given).
 // An image that registers is then selected and drawn with, so that mode records of any
 // content go through the drivers' routines too.
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -23,6 +24,9 @@ pane::Machine& TheFuzzMachine() {
     c.extendedVga = true;
     return new pane::Machine(c);
   }();
+  // Ended at exit, so its private drive C: leaves the temporary directory too.
+  static const bool ended_at_exit = std::atexit([] { delete m; }) == 0;
+  (void)ended_at_exit;
   return *m;
 }
 

@@ -50,6 +50,8 @@ void Setup() {
   config.clock = ClockMode::Virtual;
   config.echoConsole = false;
   g_machine = new Machine(config);
+  // Ended at exit, so its private drive C: leaves the temporary directory too.
+  std::atexit([] { delete g_machine; });
   FastGrphInit();
   VideochkInit();
   PGraphInit();
