@@ -36,6 +36,7 @@
 
 int mousecard_main(int argc, char** argv);
 int desktop_main(int argc, char** argv);
+int bookpick_main(int argc, char** argv);
 
 namespace pane {
 
@@ -327,6 +328,45 @@ TEST_F(RecordTest, TheDesktopReplaysToTheSameScreensAtTheSameTicks) {
   user.shots = {8, 12, 16, 25, 31, 35, 40, 44, 48, 55, 63, 68, 72, 75, 78};
   const std::string rec = RecordAndReplay(&desktop_main, user);
   EXPECT_EQ(rec.find("close\n"), std::string::npos) << "Ctrl+Break did not end the desktop";
+}
+
+TEST_F(RecordTest, TheBookPickerReplaysToTheSameScreensAtTheSameTicks) {
+  // On the VGA screen the list lies at (20, 45)-(150, 187), 7 rows of 20 pixels, with the
+  // slider column at x 138..150 and its scroll buttons at the column's ends.
+  User user;
+  auto at = [&](uint64_t t, SDL_Event e) { user.events[t].push_back(e); };
+  at(3, Motion(60, 100));
+  // Down held into repeats, then Page Down.
+  at(5, Key(SDL_SCANCODE_DOWN, true));
+  at(12, Key(SDL_SCANCODE_DOWN, false));
+  at(14, Key(SDL_SCANCODE_PAGEDOWN, true));
+  at(15, Key(SDL_SCANCODE_PAGEDOWN, false));
+  // The down scroll button held, then the slider's bar dragged along its track.
+  at(17, Button(144, 181, SDL_BUTTON_LEFT, true));
+  at(21, Button(144, 181, SDL_BUTTON_LEFT, false));
+  at(23, Button(144, 80, SDL_BUTTON_LEFT, true));
+  for (int i = 1; i <= 4; ++i) at(uint64_t(23 + i), Motion(144, 80 + 15 * i));
+  at(28, Button(144, 140, SDL_BUTTON_LEFT, false));
+  // A click on the third row picks its book; then Ctrl+Break ends the program.
+  at(31, Motion(60, 96));
+  at(32, Button(60, 96, SDL_BUTTON_LEFT, true));
+  at(33, Button(60, 96, SDL_BUTTON_LEFT, false));
+  at(37, Key(SDL_SCANCODE_LCTRL, true));
+  at(38, Key(SDL_SCANCODE_PAUSE, true));
+  at(38, Key(SDL_SCANCODE_PAUSE, false));
+  at(39, Key(SDL_SCANCODE_LCTRL, false));
+  at(60, Window(SDL_WINDOWEVENT_CLOSE));  // in case Ctrl+Break did not end it
+  user.shots = {4, 9, 13, 16, 19, 22, 26, 30, 35};
+  const std::string rec = RecordAndReplay(&bookpick_main, user);
+  EXPECT_EQ(rec.find("close\n"), std::string::npos) << "Ctrl+Break did not end the picker";
+  // The session did something: the list moved, and the pick changed the screen again.
+  PngImage first, scrolled, picked;
+  std::string why;
+  ASSERT_TRUE(ReadPng((dir / "window-4.png").string(), first, &why)) << why;
+  ASSERT_TRUE(ReadPng((dir / "window-16.png").string(), scrolled, &why)) << why;
+  ASSERT_TRUE(ReadPng((dir / "window-35.png").string(), picked, &why)) << why;
+  EXPECT_NE(first.pixels, scrolled.pixels);
+  EXPECT_NE(scrolled.pixels, picked.pixels);
 }
 
 TEST_F(RecordTest, ClosingTheWindowEndsTheRecordingAndTheReplayAlike) {
