@@ -604,7 +604,14 @@ bool SdlHost::WaitEvent(SDL_Event& e, double seconds) {
   }
   // Taken after the semaphore is emptied, so an event pushed from now on ends the wait.
   if (SDL_PollEvent(&e)) return true;
-  if (ms > 0) SDL_SemWaitTimeout(wake_, Uint32(ms));
+  if (ms > 0 && SDL_SemWaitTimeout(wake_, Uint32(ms)) == 0) {
+    // SDL calls the watch before it queues the event, so an event pushed from another thread
+    // may be a moment behind its post: give it that moment rather than the whole wait.
+    for (int i = 0; i < 50; ++i) {
+      if (SDL_PollEvent(&e)) return true;
+      SDL_Delay(1);
+    }
+  }
   return SDL_PollEvent(&e) != 0;
 }
 
