@@ -6,11 +6,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+#include "platform/core/Machine.h"
 
 namespace pane::bench {
 
@@ -49,6 +53,35 @@ class MemcpyRatioReporter : public benchmark::ConsoleReporter {
 inline void RunWithMemcpyRatio(const std::string& baselinePrefix) {
   MemcpyRatioReporter reporter(baselinePrefix);
   benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+// The baseline benchmark: a memcpy of state.range(0) bytes. Register it before the others,
+// under a name that starts with the prefix the reporter is given ("memcpy_<bytes>").
+inline void MemcpyBaseline(benchmark::State& state) {
+  const std::size_t n = std::size_t(state.range(0));
+  std::vector<uint8_t> a(n, 1), b(n, 2);
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), n);
+    benchmark::DoNotOptimize(b.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// A benchmark program's main: a machine on the virtual clock, in which setUp starts what the
+// benchmarks stand on, then the benchmarks the command line selects, with the ratio against
+// the "memcpy_" baseline.
+template <class SetUp>
+int RunInMachine(int argc, char** argv, SetUp setUp) {
+  benchmark::Initialize(&argc, argv);
+  MachineConfig config;
+  config.clock = ClockMode::Virtual;
+  config.echoConsole = false;
+  Machine machine(config);
+  return machine.Run([&] {
+    setUp();
+    RunWithMemcpyRatio("memcpy_");
+    benchmark::Shutdown();
+  });
 }
 
 }  // namespace pane::bench

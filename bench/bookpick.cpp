@@ -19,16 +19,6 @@ namespace {
 
 using namespace pane;
 
-void Memcpy(benchmark::State& state) {
-  const std::size_t n = std::size_t(state.range(0));
-  std::vector<uint8_t> a(n, 1), b(n, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), n);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-
 // The picker opened as the program opens it.
 OptionMPtr OpenPicker() {
   fs = NameFrame(-1, 0, 0, 0);
@@ -58,22 +48,15 @@ void NameBox(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Name("memcpy_153600")->Arg(153600);
+BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_153600")->Arg(153600);
 BENCHMARK(PickCycle)->Name("bookpick_open_pick_drop");
 BENCHMARK(NameBox)->Name("bookpick_name_box");
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MachineConfig config;
-  config.clock = ClockMode::Virtual;
-  config.echoConsole = false;
-  Machine machine(config);
-  return machine.Run([] {
+  return bench::RunInMachine(argc, argv, [] {
     StartBookpickUnits();
     EasyPane();  // the machine's VGA: 640x480x16
     EasyOut();
     PickBBfinished = NilUnitProc;  // no bottom box: every pick leaves the screen as it was
-    bench::RunWithMemcpyRatio("memcpy_");
-    benchmark::Shutdown();
   });
 }

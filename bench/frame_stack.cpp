@@ -22,16 +22,6 @@ namespace {
 
 using namespace pane;
 
-void Memcpy(benchmark::State& state) {
-  const std::size_t n = std::size_t(state.range(0));
-  std::vector<uint8_t> a(n, 1), b(n, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), n);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-
 void PushDropScreen(benchmark::State& state) {
   FastBar(0, 0, 639, 479, 1);
   for (auto _ : state) {
@@ -60,23 +50,16 @@ void PrepareCommitCovered(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Name("memcpy_38406")->Arg(38406);
+BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_38406")->Arg(38406);
 BENCHMARK(PrepareCommitCovered)->Name("PrepareForUpdate+CommitUpdate_320x240_under_10");
-BENCHMARK(Memcpy)->Name("memcpy_153606")->Arg(153606);
+BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_153606")->Arg(153606);
 BENCHMARK(PushDropScreen)->Name("PushImage+DropStackImage_640x480");
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MachineConfig config;
-  config.clock = ClockMode::Virtual;
-  config.echoConsole = false;
-  Machine machine(config);
-  return machine.Run([] {
+  return bench::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     VirtualHeapSize = 327680;  // MaxWindowSize, half of it, holds a full-screen image
     EasyPane();                // the machine's VGA: 640x480x16
     GraphDefaults();
-    bench::RunWithMemcpyRatio("memcpy_");
-    benchmark::Shutdown();
   });
 }

@@ -25,16 +25,6 @@ using namespace pane;
 // The partial: 320x240 at a byte boundary.
 constexpr uint16_t kX = 96, kY = 100, kX1 = 415, kY1 = 339;
 
-void Memcpy(benchmark::State& state) {
-  const std::size_t n = std::size_t(state.range(0));
-  std::vector<uint8_t> a(n, 1), b(n, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), n);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-
 // The partial over a background, then n small partials over it on a grid, each drawn in its
 // own colour.
 ImagePartial Scene(int n, uint16_t size) {
@@ -103,25 +93,18 @@ void StackPartials(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Name("memcpy_38406")->Arg(38406);
+BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_38406")->Arg(38406);
 BENCHMARK(GetPut)->Name("GetBitI+Putbiti_320x240");
 BENCHMARK(HideShow)->Name("IPHideImage+IPShowImage_320x240_under")->Arg(0)->Arg(10)->Arg(100);
 BENCHMARK(RotateToTop)->Name("IPRotate_to_top_320x240_under")->Arg(0)->Arg(10)->Arg(100);
 BENCHMARK(StackPartials)->Name("IPStackPartials+pop_320x240_under")->Arg(10)->Arg(100)->Arg(1000);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MachineConfig config;
-  config.clock = ClockMode::Virtual;
-  config.echoConsole = false;
-  Machine machine(config);
-  return machine.Run([] {
+  return bench::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     // Room for every image of the scenes, so that nothing pages out while timed.
     VirtualHeapSize = 196608;
     EasyPane();  // the machine's VGA: 640x480x16
     GraphDefaults();
-    bench::RunWithMemcpyRatio("memcpy_");
-    benchmark::Shutdown();
   });
 }

@@ -90,17 +90,10 @@ BENCHMARK(PatternBarScreen)->Name("FastPatternBar_640x480x16");
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MachineConfig config;
-  config.clock = ClockMode::Virtual;
-  config.echoConsole = false;
-  Machine machine(config);
-  return machine.Run([] {
+  return bench::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     EasyPane();  // the machine's VGA: 640x480x16
     GraphDefaults();
     g_image = static_cast<uint8_t*>(GetMem(kBlock));
-    bench::RunWithMemcpyRatio("memcpy_");
-    benchmark::Shutdown();
   });
 }

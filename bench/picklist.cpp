@@ -31,16 +31,6 @@ using namespace pane;
 ImageStkPtr listFrame = nullptr;
 OptionMPtr list = nullptr;
 
-void Memcpy(benchmark::State& state) {
-  const std::size_t n = std::size_t(state.range(0));
-  std::vector<uint8_t> a(n, 1), b(n, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), n);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-
 // The list in the picker's frame at (10, 10), item 1 selected and activated.
 void MakeList() {
   PushImage(10, 10, 629, 469);
@@ -93,23 +83,16 @@ void Redraw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Memcpy)->Name("memcpy_9724")->Arg(9724);
+BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_9724")->Arg(9724);
 BENCHMARK(ScrollStep)->Name("picklist_scroll_step_7_rows_covered")->Arg(0)->Arg(1);
 BENCHMARK(Redraw)->Name("picklist_redraw_7_rows");
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MachineConfig config;
-  config.clock = ClockMode::Virtual;
-  config.echoConsole = false;
-  Machine machine(config);
-  return machine.Run([] {
+  return bench::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     pgcwordsInit();
     pgcfontInit();
     EasyPane();  // the machine's VGA: 640x480x16
     MakeList();
-    bench::RunWithMemcpyRatio("memcpy_");
-    benchmark::Shutdown();
   });
 }

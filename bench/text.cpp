@@ -103,18 +103,11 @@ BENCHMARK(ChineseScreenOpaque)->Name("OutPGTextXY_pgcfnt_40x28_background");
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  MachineConfig config;
-  config.clock = ClockMode::Virtual;
-  config.echoConsole = false;
-  Machine machine(config);
-  return machine.Run([] {
+  return bench::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     pgcwordsInit();
     pgcfontInit();
     EasyPane();  // the machine's VGA: 640x480x16
     GraphDefaults();
-    bench::RunWithMemcpyRatio("memcpy_");
-    benchmark::Shutdown();
   });
 }
