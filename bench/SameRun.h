@@ -1,7 +1,12 @@
-// Baselines measured beside the work in the same run: every iteration times the work, then a
-// baseline moving the same bytes, and the benchmark reports the work's time over the
-// baseline's as a counter. A baseline timed once at start-up would drift with the machine's
-// state (caches, clock); timed in turn with the work, both see the same conditions.
+// How every benchmark here reports its speed: as a ratio against a baseline timed beside the
+// work in the same iterations. Every iteration times the work, then each baseline (a memcpy
+// of the same bytes, the host's own file calls, the standard heap), and the benchmark reports
+// the work's total time over each baseline's as a counter ("x_memcpy" and the like). A
+// baseline timed apart, once or as a benchmark of its own, drifts with the machine's state
+// (caches, clock, other load); timed in turn with the work, both see the same conditions.
+// Benchmarks that report through Paired register with UseManualTime: the iteration time is
+// the work's alone. RunInMachine is the main of a program whose benchmarks run inside one
+// machine.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,7 +20,10 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/core/Machine.h"
 
 namespace samerun {
 
@@ -24,10 +32,12 @@ struct Baseline {
   std::function<void()> run;
 };
 
-// Runs work and then each baseline every iteration. The iteration time is the work's (the
-// benchmark must UseManualTime); each counter is the work's total time over its baseline's.
+// Runs work and then each baseline every iteration, and after them `untimed` (what puts the
+// scene back for the next iteration, if anything). The iteration time is the work's; each
+// counter is the work's total time over its baseline's.
 template <class Work>
-void Paired(benchmark::State& state, Work&& work, std::initializer_list<Baseline> baselines) {
+void Paired(benchmark::State& state, Work&& work, std::initializer_list<Baseline> baselines,
+            const std::function<void()>& untimed = nullptr) {
   using Clock = std::chrono::steady_clock;
   auto seconds = [](Clock::time_point from) {
     return std::chrono::duration<double>(Clock::now() - from).count();
@@ -46,12 +56,35 @@ void Paired(benchmark::State& state, Work&& work, std::initializer_list<Baseline
       b.run();
       baseSeconds[i++] += seconds(s);
     }
+    if (untimed) untimed();
   }
   std::size_t i = 0;
   for (const Baseline& b : baselines) {
     if (baseSeconds[i] > 0) state.counters[b.counter] = workSeconds / baseSeconds[i];
     ++i;
   }
+}
+
+// n bytes copied once from one buffer to another.
+class Memcpy {
+ public:
+  explicit Memcpy(std::size_t n) : a_(n, 1), b_(n, 2) {}
+  void operator()() {
+    std::memcpy(b_.data(), a_.data(), a_.size());
+    benchmark::DoNotOptimize(b_.data());
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<uint8_t> a_, b_;
+};
+
+// The most common pairing: work against a memcpy of n bytes, reported as "x_memcpy".
+template <class Work>
+void AgainstMemcpy(benchmark::State& state, std::size_t n, Work&& work,
+                   const std::function<void()>& untimed = nullptr) {
+  Memcpy baseline(n);
+  Paired(state, std::forward<Work>(work), {{"x_memcpy", std::ref(baseline)}}, untimed);
 }
 
 // n bytes copied out to a second buffer and back.
@@ -108,5 +141,22 @@ class HostWriteAndRead {
   int fd_ = -1;
   bool failed_ = false;
 };
+
+// A benchmark program's main: a machine on the virtual clock, in which setUp starts what the
+// benchmarks stand on, then the benchmarks the command line selects.
+template <class SetUp>
+int RunInMachine(int argc, char** argv, SetUp setUp) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  pane::MachineConfig config;
+  config.clock = pane::ClockMode::Virtual;
+  config.echoConsole = false;
+  pane::Machine machine(config);
+  return machine.Run([&] {
+    setUp();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  });
+}
 
 }  // namespace samerun

@@ -2,14 +2,14 @@
 // pushed over the screen with its 150 KB save-under, the 66 books listed and activated with
 // the live name box, Enter carrying out the selection, the frame dropped and the screen put
 // back), and one repaint of the name box, which every selection step makes. Each reports
-// `x_memcpy`: its time per iteration over that of a memcpy of the screen's image bytes
-// (640 x 480 pixels, 4 bits each) in the same run.
+// `x_memcpy`: its time over that of a memcpy of the screen's image bytes (640 x 480 pixels,
+// 4 bits each) timed beside it in the same iterations (bench/SameRun.h).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "MemcpyRatio.h"
+#include "SameRun.h"
 #include "app/BookpickMain.h"
 #include "app/PickBB.h"
 #include "platform/core/Machine.h"
@@ -29,31 +29,32 @@ OptionMPtr OpenPicker() {
   return static_cast<OptionMPtr>(data);
 }
 
+constexpr std::size_t kScreenBytes = 153600;
+
 void PickCycle(benchmark::State& state) {
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kScreenBytes, [] {
     OpenPicker();
     processitem(fs, nullptr);  // Enter: GetNameProc drops the frame
     benchmark::ClobberMemory();
-  }
+  });
 }
 
 void NameBox(benchmark::State& state) {
   const OptionMPtr om = OpenPicker();
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kScreenBytes, [om] {
     displayselected(om, true);
     benchmark::ClobberMemory();
-  }
+  });
   DropStackImage(fs);
 }
 
 }  // namespace
 
-BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_153600")->Arg(153600);
-BENCHMARK(PickCycle)->Name("bookpick_open_pick_drop");
-BENCHMARK(NameBox)->Name("bookpick_name_box");
+BENCHMARK(PickCycle)->Name("bookpick_open_pick_drop")->UseManualTime();
+BENCHMARK(NameBox)->Name("bookpick_name_box")->UseManualTime();
 
 int main(int argc, char** argv) {
-  return bench::RunInMachine(argc, argv, [] {
+  return samerun::RunInMachine(argc, argv, [] {
     StartBookpickUnits();
     EasyPane();  // the machine's VGA: 640x480x16
     EasyOut();

@@ -1,15 +1,16 @@
 // The partial stack: hide + show and rotate-to-top of a 320x240 16-colour partial under 0, 10
 // and 100 partials that overlap it, and the slicing of its rectangle against 10, 100 and 1000
 // partials above it; beside them a GetBitI + Putbiti of the partial's rectangle, two of the
-// four whole-image transfers a hide + show makes. Each reports `x_memcpy`: its time per iteration over that of a memcpy of
-// the partial's image bytes (38,406) in the same run. The Pane heap holds every image of the
-// scenes, so nothing pages out while timed.
+// four whole-image transfers a hide + show makes. Each reports `x_memcpy`: its time over that
+// of a memcpy of the partial's image bytes (38,406) timed beside it in the same iterations
+// (bench/SameRun.h). The Pane heap holds every image of the scenes, so nothing pages out
+// while timed.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
-#include "MemcpyRatio.h"
+#include "SameRun.h"
 #include "frames/IPStacks.h"
 #include "graphics/FastGrph.h"
 #include "graphics/PGraph.h"
@@ -24,6 +25,7 @@ using namespace pane;
 
 // The partial: 320x240 at a byte boundary.
 constexpr uint16_t kX = 96, kY = 100, kX1 = 415, kY1 = 339;
+constexpr std::size_t kImageBytes = 38406;
 
 // The partial over a background, then n small partials over it on a grid, each drawn in its
 // own colour.
@@ -47,11 +49,11 @@ ImagePartial Scene(int n, uint16_t size) {
 void GetPut(benchmark::State& state) {
   FastBar(0, 0, 639, 479, 1);
   std::vector<uint8_t> img(std::size_t(BigImageSize(kX, kY, kX1, kY1)));
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kImageBytes, [&img] {
     GetBitI(kX, kY, kX1, kY1, img);
     Putbiti(kX, kY, img, FGNorm);
     benchmark::ClobberMemory();
-  }
+  });
 }
 
 void Clear() {
@@ -60,11 +62,11 @@ void Clear() {
 
 void HideShow(benchmark::State& state) {
   ImagePartial p = Scene(int(state.range(0)), 24);
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kImageBytes, [p] {
     IPHideImage(p);
     IPShowImage(p, kX, kY);
     benchmark::ClobberMemory();
-  }
+  });
   Clear();
 }
 
@@ -72,35 +74,45 @@ void RotateToTop(benchmark::State& state) {
   // The partial goes to the top and back under the others; only the first move is timed.
   ImagePartial p = Scene(int(state.range(0)), 24);
   ImagePartial bottom = p->lstptr;
-  for (auto _ : state) {
-    IPRotate(p, IPStack);
-    state.PauseTiming();
-    IPRotate(p, bottom);
-    state.ResumeTiming();
-  }
+  samerun::AgainstMemcpy(
+      state, kImageBytes, [p] { IPRotate(p, IPStack); }, [p, bottom] { IPRotate(p, bottom); });
   Clear();
 }
 
 void StackPartials(benchmark::State& state) {
   ImagePartial p = Scene(int(state.range(0)), state.range(0) > 100 ? 10 : 24);
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kImageBytes, [p] {
     ImagePartial old = IPStackPartials(p, kX, kY, kX1, kY1);
     while (IPStack != old) IPPopImage();
     benchmark::ClobberMemory();
-  }
+  });
   Clear();
 }
 
 }  // namespace
 
-BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_38406")->Arg(38406);
-BENCHMARK(GetPut)->Name("GetBitI+Putbiti_320x240");
-BENCHMARK(HideShow)->Name("IPHideImage+IPShowImage_320x240_under")->Arg(0)->Arg(10)->Arg(100);
-BENCHMARK(RotateToTop)->Name("IPRotate_to_top_320x240_under")->Arg(0)->Arg(10)->Arg(100);
-BENCHMARK(StackPartials)->Name("IPStackPartials+pop_320x240_under")->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(GetPut)->Name("GetBitI+Putbiti_320x240")->UseManualTime();
+BENCHMARK(HideShow)
+    ->Name("IPHideImage+IPShowImage_320x240_under")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime();
+BENCHMARK(RotateToTop)
+    ->Name("IPRotate_to_top_320x240_under")
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime();
+BENCHMARK(StackPartials)
+    ->Name("IPStackPartials+pop_320x240_under")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime();
 
 int main(int argc, char** argv) {
-  return bench::RunInMachine(argc, argv, [] {
+  return samerun::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     // Room for every image of the scenes, so that nothing pages out while timed.
     VirtualHeapSize = 196608;

@@ -1,17 +1,18 @@
 // Converting and presenting one frame of the 640x480 16-colour screen: rendering the planes
 // through palette and DAC into 32-bit pixels, the same for the Hercules and text screens, and
 // the SDL upload and present of a streaming texture (dummy video driver, software renderer),
-// each against memcpy of the same 1,228,800 bytes of pixels in the same run. Every benchmark
-// reports `x_memcpy`, its time per iteration over the memcpy baseline's.
+// each against memcpy of the same 1,228,800 bytes of pixels timed beside it in the same
+// iterations (bench/SameRun.h). Every benchmark reports `x_memcpy`, its time over the
+// memcpy's.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "SameRun.h"
 #include "host/TextFonts.h"
 #include "platform/core/Cpu.h"
 #include "platform/core/Machine.h"
@@ -23,27 +24,6 @@ using namespace pane;
 
 constexpr std::size_t kPixels = 640 * 480;
 constexpr std::size_t kBytes = kPixels * 4;
-double g_memcpySeconds = 0;
-
-void Baseline(benchmark::State& state) {
-  std::vector<uint8_t> a(kBytes, 1), b(kBytes, 2);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  g_memcpySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                    double(state.iterations());
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
-}
-BENCHMARK(Baseline)->Name("memcpy_1228800");
-
-void Ratio(benchmark::State& state, std::chrono::steady_clock::time_point start) {
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (g_memcpySeconds > 0) state.counters["x_memcpy"] = s / double(state.iterations()) / g_memcpySeconds;
-}
-
 std::unique_ptr<Machine> MakeMachine(AdapterKind adapter) {
   MachineConfig c;
   c.clock = ClockMode::Virtual;
@@ -66,15 +46,13 @@ void RenderVga(benchmark::State& state) {
   Intr(0x10, r);
   FillPlanes();
   std::vector<uint32_t> px(kPixels);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kBytes, [&px] {
     RenderScreen(px.data(), 640);
     benchmark::DoNotOptimize(px.data());
     benchmark::ClobberMemory();
-  }
-  Ratio(state, start);
+  });
 }
-BENCHMARK(RenderVga)->Name("render_vga_640x480");
+BENCHMARK(RenderVga)->Name("render_vga_640x480")->UseManualTime();
 
 void RenderHercules(benchmark::State& state) {
   auto m = MakeMachine(AdapterKind::Hercules);
@@ -82,29 +60,27 @@ void RenderHercules(benchmark::State& state) {
   OutPort(0x3B8, 0x0A);
   for (uint32_t i = 0; i < 0x10000; ++i) PokeB(0xB000, uint16_t(i), uint8_t(i * 7));
   std::vector<uint32_t> px(720 * 348);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kBytes, [&px] {
     RenderScreen(px.data(), 720);
     benchmark::DoNotOptimize(px.data());
     benchmark::ClobberMemory();
-  }
-  Ratio(state, start);
+  });
 }
-BENCHMARK(RenderHercules)->Name("render_herc_720x348");
+BENCHMARK(RenderHercules)->Name("render_herc_720x348")->UseManualTime();
 
 void RenderText(benchmark::State& state) {
   auto m = MakeMachine(AdapterKind::VGA);
   for (uint16_t i = 0; i < 2000; ++i) PokeW(0xB800, uint16_t(2 * i), uint16_t(0x1700 | (i & 0xFF)));
   std::vector<uint32_t> px(640 * 400);
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kBytes, [&px] {
     RenderScreen(px.data(), 640);
     benchmark::DoNotOptimize(px.data());
     benchmark::ClobberMemory();
-  }
-  Ratio(state, start);
+  });
 }
-BENCHMARK(RenderText)->Name("render_text_80x25");
+BENCHMARK(RenderText)->Name("render_text_80x25")->UseManualTime();
+
+constexpr int kChecksPerBatch = 1000;
 
 void ChangeCheck(benchmark::State& state) {
   auto m = MakeMachine(AdapterKind::VGA);
@@ -113,11 +89,13 @@ void ChangeCheck(benchmark::State& state) {
   Intr(0x10, r);
   FillPlanes();
   ScreenVersion();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(ScreenVersion());
-  Ratio(state, start);
+  // One check takes a few nanoseconds, less than reading the clock: a batch is timed.
+  samerun::AgainstMemcpy(state, kBytes, [] {
+    for (int i = 0; i < kChecksPerBatch; ++i) benchmark::DoNotOptimize(ScreenVersion());
+  });
+  state.SetItemsProcessed(state.iterations() * kChecksPerBatch);
 }
-BENCHMARK(ChangeCheck)->Name("screen_version_unchanged_vga");
+BENCHMARK(ChangeCheck)->Name("screen_version_unchanged_vga_x1000")->UseManualTime();
 
 // Render straight into a locked streaming texture, then copy and present.
 void PresentSdl(benchmark::State& state) {
@@ -129,7 +107,8 @@ void PresentSdl(benchmark::State& state) {
   SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 640, 480, 0);
   SDL_Renderer* ren = w ? SDL_CreateRenderer(w, -1, 0) : nullptr;
   SDL_Texture* tex =
-      ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 640, 480) : nullptr;
+      ren ? SDL_CreateTexture(ren, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 640, 480)
+          : nullptr;
   if (!tex) {
     state.SkipWithError(SDL_GetError());
     SDL_Quit();
@@ -141,8 +120,7 @@ void PresentSdl(benchmark::State& state) {
     r.ax = kModeVga640x480;
     Intr(0x10, r);
     FillPlanes();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    samerun::AgainstMemcpy(state, kBytes, [&] {
       void* pixels = nullptr;
       int pitch = 0;
       SDL_LockTexture(tex, nullptr, &pixels, &pitch);
@@ -150,15 +128,14 @@ void PresentSdl(benchmark::State& state) {
       SDL_UnlockTexture(tex);
       SDL_RenderCopy(ren, tex, nullptr, nullptr);
       SDL_RenderPresent(ren);
-    }
-    Ratio(state, start);
+    });
   }
   SDL_DestroyTexture(tex);
   SDL_DestroyRenderer(ren);
   SDL_DestroyWindow(w);
   SDL_Quit();
 }
-BENCHMARK(PresentSdl)->Name("render_upload_present_sdl_dummy");
+BENCHMARK(PresentSdl)->Name("render_upload_present_sdl_dummy")->UseManualTime();
 
 }  // namespace
 

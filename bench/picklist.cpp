@@ -3,21 +3,23 @@
 // the rows' areas dropped and made again, the rows area scrolled and the new row drawn inside
 // an update transaction, the bar placed. Uncovered, and with a frame over half the list (the
 // update then passes the pixels through the covering frame's save-under). The full redraw of
-// the rows is timed beside it. Each reports `x_memcpy`: its time per iteration over that of a
-// memcpy of the list's image bytes (17 bytes x 4 planes x 143 rows) in the same run. A step
+// the rows is timed beside it. Each reports `x_memcpy`: its time over that of a memcpy of the
+// list's image bytes (17 bytes x 4 planes x 143 rows) timed beside it in the same iterations
+// (bench/SameRun.h). A step
 // must take far less than a timer tick (55 ms) for the list to follow a held button.
+#include "menus/PickList.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "MemcpyRatio.h"
+#include "SameRun.h"
 #include "app/pgcfont.h"
 #include "app/pgcwords.h"
 #include "graphics/FastGrph.h"
 #include "graphics/PGraph.h"
-#include "menus/PickList.h"
 #include "menus/PickListParts.h"
 #include "platform/core/Machine.h"
 #include "shell/PaneMain.h"
@@ -30,6 +32,7 @@ using namespace pane;
 
 ImageStkPtr listFrame = nullptr;
 OptionMPtr list = nullptr;
+constexpr std::size_t kListBytes = 17 * 4 * 143;
 
 // The list in the picker's frame at (10, 10), item 1 selected and activated.
 void MakeList() {
@@ -66,29 +69,28 @@ void ScrollStep(benchmark::State& state) {
     cover = StackPtr;
     FastBar(85, 30, 300, 120, 5);
   }
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kListBytes, [] {
     Step();
     benchmark::ClobberMemory();
-  }
+  });
   if (cover != nullptr) DropStackImage(cover);
 }
 
 void Redraw(benchmark::State& state) {
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kListBytes, [] {
     pick::ClearPickItems(listFrame, list);
     pick::RedrawPickList(listFrame, list);
     benchmark::ClobberMemory();
-  }
+  });
 }
 
 }  // namespace
 
-BENCHMARK(bench::MemcpyBaseline)->Name("memcpy_9724")->Arg(9724);
-BENCHMARK(ScrollStep)->Name("picklist_scroll_step_7_rows_covered")->Arg(0)->Arg(1);
-BENCHMARK(Redraw)->Name("picklist_redraw_7_rows");
+BENCHMARK(ScrollStep)->Name("picklist_scroll_step_7_rows_covered")->Arg(0)->Arg(1)->UseManualTime();
+BENCHMARK(Redraw)->Name("picklist_redraw_7_rows")->UseManualTime();
 
 int main(int argc, char** argv) {
-  return bench::RunInMachine(argc, argv, [] {
+  return samerun::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     pgcwordsInit();
     pgcfontInit();

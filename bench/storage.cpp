@@ -8,12 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "SameRun.h"
 #include "diag/Errorlog.h"
 #include "platform/core/Machine.h"
 #include "platform/core/Runtime.h"
 #include "vmem/vmdrive.h"
 #include "vmem/vmerror.h"
-#include "SameRun.h"
 
 namespace {
 
@@ -70,8 +70,9 @@ void BM_Store(benchmark::State& state) {
   samerun::MemcpyThereAndBack memcpyBaseline(kImage);
   samerun::HostWriteAndRead hostBaseline(kImage);
   if (state.range(0) == dsktype)
-    samerun::Paired(state, writeAndRead,
-                    {{"x_host_io", std::ref(hostBaseline)}, {"x_memcpy", std::ref(memcpyBaseline)}});
+    samerun::Paired(
+        state, writeAndRead,
+        {{"x_host_io", std::ref(hostBaseline)}, {"x_memcpy", std::ref(memcpyBaseline)}});
   else
     samerun::Paired(state, writeAndRead, {{"x_memcpy", std::ref(memcpyBaseline)}});
   if (hostBaseline.failed()) state.SkipWithError("the host's own write or read failed");

@@ -1,7 +1,7 @@
 // A full screen of text on the 640x480 16-colour screen: 34 lines of 80 FONT14 characters and
 // 28 lines of 40 Chinese glyphs (pgcfnt), each drawn with OutPGTextXY, against memcpy of the
-// screen's 153,600 bytes (four planes of 38,400) measured beside them in the same run. Every
-// text benchmark reports `x_memcpy`, its time per iteration over the memcpy baseline's, and
+// screen's 153,600 bytes (four planes of 38,400) timed beside them in the same iterations
+// (bench/SameRun.h). Every text benchmark reports `x_memcpy`, its time over the memcpy's, and
 // the characters drawn.
 #include <benchmark/benchmark.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "MemcpyRatio.h"
+#include "SameRun.h"
 #include "app/pgcfont.h"
 #include "app/pgcwords.h"
 #include "graphics/FastGrph.h"
@@ -25,17 +25,6 @@ namespace {
 using namespace pane;
 
 constexpr std::size_t kScreenBytes = 4 * 80 * 480;
-
-void Baseline(benchmark::State& state) {
-  std::vector<uint8_t> a(kScreenBytes, 1), b(kScreenBytes, 2);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), kScreenBytes);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kScreenBytes));
-}
-BENCHMARK(Baseline)->Name("memcpy_153600");
 
 // Lines of text that fill the screen in the current font, fixed spacing.
 std::vector<std::string> ScreenOfText(const std::string& pattern) {
@@ -58,12 +47,12 @@ void DrawScreen(benchmark::State& state, fontptr font, const std::string& patter
   const std::vector<std::string> lines = ScreenOfText(pattern);
   const uint16_t h = PaneCharHeight();
   uint16_t colour = 0;
-  for (auto _ : state) {
+  samerun::AgainstMemcpy(state, kScreenBytes, [&] {
     colour = uint16_t((colour + 1) & 15);
     for (std::size_t r = 0; r < lines.size(); ++r)
       OutPGTextXY(0, uint16_t(r * h), colour, 0, lines[r]);
     benchmark::ClobberMemory();
-  }
+  });
   state.counters["chars"] = double(lines.size() * lines[0].size());
   ActivePaneMode.Settransparency(0);
 }
@@ -83,27 +72,27 @@ std::string ChineseNames() {
 void Font14Screen(benchmark::State& state) {
   DrawScreen(state, FONT14, Ascii(), 0);
 }
-BENCHMARK(Font14Screen)->Name("OutPGTextXY_FONT14_80x34");
+BENCHMARK(Font14Screen)->Name("OutPGTextXY_FONT14_80x34")->UseManualTime();
 
 void Font14ScreenOpaque(benchmark::State& state) {
   DrawScreen(state, FONT14, Ascii(), 255);
 }
-BENCHMARK(Font14ScreenOpaque)->Name("OutPGTextXY_FONT14_80x34_background");
+BENCHMARK(Font14ScreenOpaque)->Name("OutPGTextXY_FONT14_80x34_background")->UseManualTime();
 
 void ChineseScreen(benchmark::State& state) {
   DrawScreen(state, pgcfnt, ChineseNames(), 0);
 }
-BENCHMARK(ChineseScreen)->Name("OutPGTextXY_pgcfnt_40x28");
+BENCHMARK(ChineseScreen)->Name("OutPGTextXY_pgcfnt_40x28")->UseManualTime();
 
 void ChineseScreenOpaque(benchmark::State& state) {
   DrawScreen(state, pgcfnt, ChineseNames(), 255);
 }
-BENCHMARK(ChineseScreenOpaque)->Name("OutPGTextXY_pgcfnt_40x28_background");
+BENCHMARK(ChineseScreenOpaque)->Name("OutPGTextXY_pgcfnt_40x28_background")->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return bench::RunInMachine(argc, argv, [] {
+  return samerun::RunInMachine(argc, argv, [] {
     StartPaneUnits();
     pgcwordsInit();
     pgcfontInit();

@@ -5,8 +5,9 @@
 //    back, and for the disk `x_host_io` against the host's own write and read of them;
 //  - VPGetMem/VPFreeMem churn, `x_getmem` against the standard heap's GetMem/FreeMem of the
 //    same sizes;
-//  - VMPageOut with 10, 100 and 1,000 live blocks: one block rotated out and back in, and
-//    every block paged out and back (per block).
+//  - VMPageOut with 10, 100 and 1,000 live blocks: one block rotated out and back in,
+//    `x_memcpy` against memcpy of its 64 bytes out and back, and every block paged out (each
+//    paged back in untimed), `x_memcpy` against memcpy of all their bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,13 +15,13 @@
 #include <random>
 #include <vector>
 
+#include "SameRun.h"
 #include "diag/Errorlog.h"
 #include "platform/core/Machine.h"
 #include "platform/core/Runtime.h"
 #include "vmem/VirtMem.h"
 #include "vmem/vmdrive.h"
 #include "vmem/vmvirt.h"
-#include "SameRun.h"
 
 namespace {
 
@@ -73,8 +74,9 @@ void BM_PageScreenOutAndIn(benchmark::State& state) {
       VPUnUse(vp);
     };
     if (store == kDisk)
-      samerun::Paired(state, pageOutAndIn,
-                      {{"x_host_io", std::ref(hostBaseline)}, {"x_memcpy", std::ref(memcpyBaseline)}});
+      samerun::Paired(
+          state, pageOutAndIn,
+          {{"x_host_io", std::ref(hostBaseline)}, {"x_memcpy", std::ref(memcpyBaseline)}});
     else
       samerun::Paired(state, pageOutAndIn, {{"x_memcpy", std::ref(memcpyBaseline)}});
     if (vp->MemoryPtr[kScreen - 1] != 0x5A) state.SkipWithError("bytes changed");
@@ -153,34 +155,42 @@ void BM_VMPageOutRotate(benchmark::State& state) {
     std::vector<VirtualPtr> blocks;
     FillHeap(n, blocks);
     std::size_t oldest = 0;
-    for (auto _ : state) {
-      VMPageOut(kSmallBlock);  // takes the oldest resident block
-      VPUse(blocks[oldest]);   // it comes back as the newest
-      VPUnUse(blocks[oldest]);
-      oldest = (oldest + 1) % blocks.size();
-    }
+    samerun::MemcpyThereAndBack baseline(kSmallBlock);
+    samerun::Paired(state,
+                    [&] {
+                      VMPageOut(kSmallBlock);  // takes the oldest resident block
+                      VPUse(blocks[oldest]);   // it comes back as the newest
+                      VPUnUse(blocks[oldest]);
+                      oldest = (oldest + 1) % blocks.size();
+                    },
+                    {{"x_memcpy", std::ref(baseline)}});
   });
 }
-BENCHMARK(BM_VMPageOutRotate)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_VMPageOutRotate)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime();
 
 void BM_VMPageOutEverything(benchmark::State& state) {
   const int n = int(state.range(0));
   OnMachine(state, kXms, [&] {
     std::vector<VirtualPtr> blocks;
     FillHeap(n, blocks);
-    for (auto _ : state) {
-      VMPageOut(268435455);
-      state.PauseTiming();
+    samerun::Memcpy baseline(std::size_t(n) * kSmallBlock);
+    auto pageBackIn = [&] {
       for (VirtualPtr vp : blocks) {
         VPUse(vp);
         VPUnUse(vp);
       }
-      state.ResumeTiming();
-    }
+    };
+    samerun::Paired(
+        state, [] { VMPageOut(268435455); }, {{"x_memcpy", std::ref(baseline)}}, pageBackIn);
   });
   state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_VMPageOutEverything)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VMPageOutEverything)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
