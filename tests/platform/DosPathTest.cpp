@@ -23,7 +23,9 @@ using testing::DosTest;
 //   <top>/root/PASSWD     -> <top>/outside/SECRET.TXT (a file outside)
 //   <top>/root/DANGLE     -> <top>/outside/NEW.TXT (does not exist yet)
 //   <top>/root/INSIDE     -> TEMP (a link that stays inside)
-//   <top>/outside/SECRET.TXT
+//   <top>/root/SIBDIR     -> <top>/rootX (a sibling whose name starts with the drive's own)
+//   <top>/root/SIBFILE    -> <top>/rootX/SECRET.TXT
+//   <top>/outside/SECRET.TXT, <top>/rootX/SECRET.TXT
 class DosConfinementTest : public DosTest {
  protected:
   DosConfinementTest() {
@@ -31,12 +33,16 @@ class DosConfinementTest : public DosTest {
     top = mkdtemp(tmpl);
     fs::create_directories(top / "root" / "TEMP");
     fs::create_directories(top / "outside");
+    fs::create_directories(top / "rootX");
     Spit((top / "outside" / "SECRET.TXT").string(), "secret");
+    Spit((top / "rootX" / "SECRET.TXT").string(), "sibling");
     Spit((top / "root" / "TEMP" / "FILE.TXT").string(), "inside");
     fs::create_directory_symlink(top / "outside", top / "root" / "OUT");
     fs::create_symlink(top / "outside" / "SECRET.TXT", top / "root" / "PASSWD");
     fs::create_symlink(top / "outside" / "NEW.TXT", top / "root" / "DANGLE");
     fs::create_directory_symlink("TEMP", top / "root" / "INSIDE");
+    fs::create_directory_symlink(top / "rootX", top / "root" / "SIBDIR");
+    fs::create_symlink(top / "rootX" / "SECRET.TXT", top / "root" / "SIBFILE");
     config.drives = {{'C', (top / "root").string()}};
   }
   ~DosConfinementTest() override {
@@ -70,6 +76,9 @@ const Escape kEscapes[] = {
     {"C:\\OUT\\NEW.TXT", dosAccessDenied},
     {"C:\\PASSWD", dosAccessDenied},              // a link to a file outside
     {"C:\\DANGLE", dosAccessDenied},              // a link to nothing, outside
+    {"C:\\SIBDIR\\SECRET.TXT", dosAccessDenied},  // a sibling that shares the drive's prefix
+    {"C:\\SIBDIR\\NEW.TXT", dosAccessDenied},
+    {"C:\\SIBFILE", dosAccessDenied},
     {"C:\\TEMP\\\\FILE.TXT", dosPathNotFound},    // an empty component
     {"C:\\TE\x01MP\\FILE.TXT", dosPathNotFound},  // a control character
     {"C:\\TEMP:X", dosPathNotFound},
@@ -114,7 +123,7 @@ TEST_F(DosConfinementTest, EveryWayOutIsRefusedByEveryPathCall) {
   for (const Escape& e : kEscapes)
     for (const Op& op : ops) EXPECT_EQ(op.call(e.path), e.error) << op.what << " " << e.path;
   // Searches refuse the same directories.
-  for (const char* p : {"..\\*.*", "C:\\OUT\\*.*", "\\TEMP\\..\\..\\*.*", "Q:\\*.*", "C:/*.*"}) {
+  for (const char* p : {"..\\*.*", "C:\\OUT\\*.*", "C:\\SIBDIR\\*.*", "C:\\SIBFILE", "\\TEMP\\..\\..\\*.*", "Q:\\*.*", "C:/*.*"}) {
     const Registers r = Dos(0x4E00, 0, faAnyFile, Str(p));
     EXPECT_TRUE(r.carry()) << p;
   }
@@ -122,6 +131,24 @@ TEST_F(DosConfinementTest, EveryWayOutIsRefusedByEveryPathCall) {
   EXPECT_EQ(Outside(), (std::vector<std::string>{"SECRET.TXT"}));
   EXPECT_EQ(Slurp((top / "outside" / "SECRET.TXT").string()), "secret");
   EXPECT_TRUE(fs::is_symlink(top / "root" / "PASSWD"));
+  EXPECT_EQ(Slurp((top / "rootX" / "SECRET.TXT").string()), "sibling");
+  EXPECT_EQ(std::distance(fs::directory_iterator(top / "rootX"), fs::directory_iterator()), 1);
+}
+
+// Rename takes two paths: a way out on either side is refused, and nothing moves.
+TEST_F(DosConfinementTest, RenameRefusesEveryWayOutOnEitherSide) {
+  for (const Escape& e : kEscapes) {
+    if (e.error == dosInvalidDrive) continue;  // an unmapped drive is another test's
+    EXPECT_EQ(RenameCall("C:\\TEMP\\FILE.TXT", e.path), e.error) << "to " << e.path;
+    const uint16_t from = RenameCall(e.path, "C:\\TEMP\\MOVED.TXT");
+    EXPECT_TRUE(from == e.error || from == dosFileNotFound) << "from " << e.path << ": " << from;
+  }
+  EXPECT_EQ(RenameCall("C:\\SIBFILE", "C:\\TEMP\\MOVED.TXT"), dosAccessDenied);
+  EXPECT_EQ(RenameCall("C:\\SIBDIR\\SECRET.TXT", "C:\\TEMP\\MOVED.TXT"), dosAccessDenied);
+  EXPECT_EQ(Slurp((top / "root" / "TEMP" / "FILE.TXT").string()), "inside");
+  EXPECT_FALSE(HostExists((top / "root" / "TEMP" / "MOVED.TXT").string()));
+  EXPECT_EQ(Slurp((top / "rootX" / "SECRET.TXT").string()), "sibling");
+  EXPECT_EQ(Outside(), (std::vector<std::string>{"SECRET.TXT"}));
 }
 
 TEST_F(DosConfinementTest, LinksThatStayInsideWork) {
@@ -336,6 +363,22 @@ TEST_F(DosDrivesTest, SelectingDrivesAndTheirOwnCurrentDirectories) {
   EXPECT_EQ(r.ax, 0xFFFF);
 }
 
+// DOS renames within one drive only: across drives 17, and the file stays where it was.
+TEST_F(DosDrivesTest, RenameAcrossDrivesIsNotTheSameDevice) {
+  ASSERT_EQ(PathCall(0x3900, "C:\\TEMP"), 0);
+  uint16_t h = 0;
+  ASSERT_EQ(Create("C:\\TEMP\\FILE.TXT", h), 0);
+  WriteBytes(h, "stays");
+  CloseH(h);
+  EXPECT_EQ(RenameCall("C:\\TEMP\\FILE.TXT", "D:\\FILE.TXT"), dosNotSameDevice);
+  EXPECT_EQ(RenameCall("C:\\TEMP\\FILE.TXT", "D:FILE.TXT"), dosNotSameDevice);
+  EXPECT_EQ(Slurp(dirs[0] + "/TEMP/FILE.TXT"), "stays");
+  EXPECT_FALSE(HostExists(dirs[1] + "/FILE.TXT"));
+  // Within one drive the same call moves it.
+  EXPECT_EQ(RenameCall("C:\\TEMP\\FILE.TXT", "C:\\FILE.TXT"), 0);
+  EXPECT_EQ(Slurp(dirs[0] + "/FILE.TXT"), "stays");
+}
+
 TEST_F(DosDrivesTest, AMappedDirectoryIsLeftInPlaceWhenTheMachineGoes) {
   machine.reset();
   EXPECT_TRUE(fs::is_directory(dirs[0]));
@@ -376,17 +419,7 @@ TEST_F(DosTest, DeviceNamesAreDevicesAndNeverHostFiles) {
     return names;
   };
   ASSERT_EQ(PathCall(0x3900, "WORK"), 0);
-  auto rename = [&](const std::string& from, const std::string& to) {
-    Registers r;
-    r.ax = 0x5600;
-    const FarPtr f = Str(from), t = Str(to);
-    r.ds = f.seg;
-    r.dx = f.ofs;
-    r.es = t.seg;
-    r.di = t.ofs;
-    Intr(0x21, r);
-    return Err(r);
-  };
+  auto rename = [&](const std::string& from, const std::string& to) { return RenameCall(from, to); };
   uint16_t h = 0;
   ASSERT_EQ(Create("REAL.TXT", h), 0);
   CloseH(h);

@@ -56,6 +56,18 @@ class DosTest : public MachineTest {
   }
   uint16_t PathCall(uint16_t ax, std::string_view path) { return Err(Dos(ax, 0, 0, Str(path))); }
   uint16_t CloseH(uint16_t h) { return Err(Dos(0x3E00, h)); }
+  // Rename (56h): DS:DX the old name, ES:DI the new one; the error code.
+  uint16_t RenameCall(std::string_view from, std::string_view to) {
+    Registers r;
+    r.ax = 0x5600;
+    const FarPtr f = Str(from), t = Str(to);
+    r.ds = f.seg;
+    r.dx = f.ofs;
+    r.es = t.seg;
+    r.di = t.ofs;
+    Intr(0x21, r);
+    return Err(r);
+  }
   // Writes the bytes; the count DOS reports (or the error code with carry).
   Registers WriteBytes(uint16_t h, std::string_view bytes) {
     const FarPtr b = Str(bytes);
