@@ -457,6 +457,38 @@ TEST_F(DriverFileTest, AFileTooLargeForOneBlockOrForTheHeapIsNotLoaded) {
   });
 }
 
+// Loading a driver file gives its DOS handle back on every path: the next open gets the handle
+// it got before, and mode changes that load files again and again never fill the table.
+TEST_F(DriverFileTest, LoadingADriverFileGivesItsHandleBack) {
+  WriteFile("DRIVERS/GRCGABW.PGI", GRCGABWImage());
+  WriteFile("DRIVERS/GREVGA16.PGI", {'R', 'T', 8, 8, 'n', 'o', 'n', 'e'});  // damaged
+  std::vector<uint8_t> large = GRHERCBWImage();
+  large.resize(65535 - 31, 0);  // one byte too many for a block
+  WriteFile("DRIVERS/GRHERCBW.PGI", large);
+  RunGfx([] {
+    auto nextHandle = [] {
+      FileRec f;
+      Assign(f, "C:\\DRIVERS\\GRCGABW.PGI");
+      Reset(f, 1);
+      EXPECT_EQ(IOResult(), 0);
+      const uint16_t h = f.Handle;
+      Close(f);
+      return h;
+    };
+    RegisterDriverFileNames();
+    const uint16_t first = nextHandle();
+    for (int i = 0; i < 25; ++i) {  // more loads than the table has handles
+      EXPECT_EQ(SetGraphicMode("EGA640x350x16", ""), grInvalidDriver) << i;
+      EXPECT_EQ(SetGraphicMode("HERC720x348x2", ""), grInvalidDriver) << i;
+      EXPECT_EQ(nextHandle(), first) << i;
+    }
+    EXPECT_EQ(SetGraphicMode("CGA640x200x2", ""), grOk);  // read and registered
+    EXPECT_EQ(nextHandle(), first);
+    EXPECT_EQ(SetGraphicMode("CGA640x200x2", ""), grOk);
+    EXPECT_EQ(nextHandle(), first);
+  });
+}
+
 TEST_F(DriverFileTest, ADirectoryOfTheDriverFilesNameIsNoDriverFile) {
   std::filesystem::create_directory(dir_ + "/DRIVERS/GRCGABW.PGI");
   RunGfx([] {

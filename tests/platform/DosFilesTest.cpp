@@ -3,6 +3,7 @@
 // directories, and the directory search with attributes and wildcards.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <set>
 #include <vector>
 
@@ -153,6 +154,27 @@ TEST_F(DosTest, HandlesRunOutAfterTheTableIsFull) {
   EXPECT_EQ(h, open[3]);  // the lowest free handle is reused
   EXPECT_EQ(Err(Dos(0x3F00, 99, 1, Buffer(1))), dosInvalidHandle);
   EXPECT_EQ(Err(Dos(0x4000, 20, 1, Buffer(1))), dosInvalidHandle);
+}
+
+// Closing a DOS handle closes the host file behind it: cycles of create, two opens of one file
+// and close leave the process with the descriptors it had.
+TEST_F(DosTest, ClosingAHandleGivesTheHostFileBack) {
+  auto hostDescriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = hostDescriptors();
+  for (int i = 0; i < 300; ++i) {
+    uint16_t h = 0, g = 0;
+    ASSERT_EQ(Create("CYCLE.TXT", h), 0) << i;
+    WriteBytes(h, "x");
+    ASSERT_EQ(CloseH(h), 0);
+    ASSERT_EQ(Open("CYCLE.TXT", 2, h), 0) << i;
+    ASSERT_EQ(Open("CYCLE.TXT", 0, g), 0) << i;  // a second handle of the same file
+    ASSERT_EQ(CloseH(h), 0);
+    ASSERT_EQ(CloseH(g), 0);
+  }
+  EXPECT_EQ(hostDescriptors(), before);
 }
 
 TEST_F(DosTest, StandardHandlesAreDevices) {
