@@ -181,6 +181,51 @@ TEST_F(PointerTest, PageOutOfEverythingThatMayGo) {
       << line2;
 }
 
+// When no store can take a block (each at its limit, and an error procedure that lets the
+// program go on), the page-out fails and the block stays where it was with its bytes: a saved
+// image is never dropped without a copy.
+int g_storeErrors = 0;
+uint16_t GoOn(int32_t) {
+  ++g_storeErrors;
+  return 0;
+}
+
+TEST_F(PointerTest, APageOutNoStoreCanTakeLeavesTheBlockWithItsBytes) {
+  config.xmsKB = 64;
+  config.emsKB = 64;
+  Remake();
+  ASSERT_EQ(RunSmall([] {
+              g_storeErrors = 0;
+              SetVirtualErrorProc(GoOn);
+              XMSMaxSize = EMSMaxSize = DSKMaxSize = 4096;  // each far below the block
+              VirtualPtr a, b;
+              VPGetMem(a, 10000);
+              VPGetMem(b, 10000);
+              Fill(a->MemoryPtr, 10000, 3);
+              Fill(b->MemoryPtr, 10000, 4);
+              VPUse(b);
+              PushVPlevel();  // b may go too now
+              void* const at = a->MemoryPtr;
+              EXPECT_FALSE(VMPageOut(30000));
+              EXPECT_GT(g_storeErrors, 0);
+              for (VirtualPtr vp : {a, b}) {
+                EXPECT_FALSE(vp->MemoryPageOut);
+                EXPECT_NE(vp->MemoryPtr, nullptr);
+                EXPECT_EQ(vp->MemoryPagePtr, 0);
+              }
+              EXPECT_EQ(a->MemoryPtr, at);
+              EXPECT_TRUE(Holds(a->MemoryPtr, 10000, 3));
+              EXPECT_TRUE(Holds(b->MemoryPtr, 10000, 4));
+              PopVPlevel();
+              VPUse(a);
+              EXPECT_TRUE(Holds(a->MemoryPtr, 10000, 3));
+              VPFreeMem(a);
+              VPFreeMem(b);
+            }),
+            0)
+      << line2;
+}
+
 TEST_F(PointerTest, AfterPagingAllOutTheWholeRoomCanBeTaken) {
   // What frame start-up does to learn the largest window: page out all it may, take a block
   // of VMMaxavail bytes. With the reserve and without it (where the top area must stop
