@@ -401,6 +401,46 @@ TEST_F(GraphicsTest, PutpixsAloneKeepsToTheClipWindow) {
   });
 }
 
+// The clip window's edges belong to it: with the window (10,10)-(20,20), a pixel, a line and a
+// bar light columns and rows 10 and 20 and never 9 or 21, on every edge.
+TEST_P(ModeTest, TheClipWindowsEdgesAreInsideAndTheirNeighboursOutside) {
+  RunIn([] {
+    const int w = ActivePaneMode.Maxx() + 1, h = ActivePaneMode.Maxy() + 1;
+    auto clear = [&] {
+      SetViewPort(0, 0, int16_t(w - 1), int16_t(h - 1), true);
+      FastBar(0, 0, uint16_t(w - 1), uint16_t(h - 1), 0);
+      SetViewPort(10, 10, 20, 20, true);
+    };
+    auto inside = [](int x, int y) { return x >= 10 && x <= 20 && y >= 10 && y <= 20; };
+    // Every lit pixel of the neighbourhood lies inside, and every pixel that `drawn` names too.
+    auto expectLit = [&](const char* what, const std::function<bool(int, int)>& drawn) {
+      for (int y = 5; y <= 25; ++y)
+        for (int x = 5; x <= 25; ++x) {
+          const bool want = inside(x, y) && drawn(x, y);
+          EXPECT_EQ(PixelAt(x, y) != 0, want) << what << " at (" << x << "," << y << ")";
+        }
+    };
+    clear();
+    for (int y = 5; y <= 25; ++y)
+      for (int x = 5; x <= 25; ++x) Putpixs(uint16_t(x), uint16_t(y), 1);
+    expectLit("Putpixs", [](int, int) { return true; });
+    for (const int at : {9, 10, 20, 21}) {  // lines along each edge and just outside it
+      clear();
+      SetColor(1);
+      Line(-5, int16_t(at - 10), 15, int16_t(at - 10));  // window coordinates
+      expectLit("row line", [&](int, int y) { return y == at; });
+      clear();
+      Line(int16_t(at - 10), -5, int16_t(at - 10), 15);
+      expectLit("column line", [&](int x, int) { return x == at; });
+    }
+    clear();
+    SetFillStyle(SolidFill, 1);
+    Bar(-5, -5, 15, 15);
+    expectLit("Bar", [](int, int) { return true; });
+    clear();
+  });
+}
+
 TEST_F(GraphicsTest, DrawingFarOutsideTheScreenStaysInsideItsPage) {
   RunGfx([] {
     Enter("EGA640x350x16");
