@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GraphicsFixture.h"
+#include "platform/core/Cpu.h"
 
 namespace pane {
 namespace {
@@ -33,9 +34,24 @@ class VideoIDTest : public GraphicsTest, public ::testing::WithParamInterface<De
 TEST_P(VideoIDTest, FindsTheAdaptersAndTheModeToStartWith) {
   const DetectCase& c = GetParam();
   RunGfx([&] {
+    // The probe writes the cursor register of each 6845 it tries: a value placed there before
+    // reads back after it.
+    auto cursorLow = [](uint16_t port) {
+      OutPort(port, 0x0F);
+      return InPort(uint16_t(port + 1));
+    };
+    uint8_t before[2];
+    for (int i = 0; i < 2; ++i) {
+      const uint16_t port = i ? 0x3D4 : 0x3B4;
+      OutPort(port, 0x0F);
+      OutPort(uint16_t(port + 1), uint8_t(0x5A + i));
+      before[i] = cursorLow(port);
+    }
     VidID id;
     id.Video0Type = 99;  // cleared first
     VideoID(id);
+    EXPECT_EQ(cursorLow(0x3B4), before[0]);
+    EXPECT_EQ(cursorLow(0x3D4), before[1]);
     EXPECT_EQ(id.Video0Type, c.id.Video0Type);
     EXPECT_EQ(id.Display0Type, c.id.Display0Type);
     EXPECT_EQ(id.Video1Type, c.id.Video1Type);
