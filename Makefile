@@ -6,23 +6,34 @@ CMAKE_FLAGS ?=
 RUN_PROGRAM ?= $(if $(wildcard src/app/main.cpp),bookpick,$(if $(wildcard examples/testcard),testcard,))
 RUN_ARGS ?=
 
-.PHONY: all deps configure build run test screenshot clean
+.PHONY: all deps configure build run run-deps run-configure test screenshot clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
 # CMake runs on every build, so the flags given now always reach the cache, also in a build
 # folder configured before with others.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DPANE_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 
 build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# `make run` builds and needs only what the program does: the layers, the host and the
+# program. A build folder it makes has the tests and benchmarks off; one that exists keeps
+# its settings (`make test` turns the tests on).
+run-deps:
+	@scripts/install-deps run
+
+run-configure: run-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF -DPANE_BENCH=OFF) $(CMAKE_FLAGS) >/dev/null
+
+run: run-configure
 	@if [ -z "$(RUN_PROGRAM)" ]; then echo "no program to run yet"; exit 1; fi
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_PROGRAM)
 	$(BUILD)/$(RUN_PROGRAM) $(RUN_ARGS)
 
 test: build
