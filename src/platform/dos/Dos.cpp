@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/core/Cpu.h"
-#include "platform/dos/DosKernel.h"
 #include "platform/core/Memory.h"
 #include "platform/core/Runtime.h"
+#include "platform/dos/DosKernel.h"
 
 namespace pane {
 
