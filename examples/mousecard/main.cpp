@@ -10,11 +10,11 @@
 #include <string>
 
 #include "diag/Errorlog.h"
-#include "events/PaneIntr.h"
-#include "events/PaneMouse.h"
 #include "graphics/FastGrph.h"
 #include "graphics/PGraph.h"
 #include "host/HostMain.h"
+#include "input/PaneIntr.h"
+#include "input/PaneMouse.h"
 #include "platform/core/Cpu.h"
 #include "platform/core/Runtime.h"
 #include "shell/PaneMain.h"

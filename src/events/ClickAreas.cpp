@@ -3,7 +3,7 @@
 #include "diag/AbortCodes.h"
 #include "diag/Errorlog.h"
 #include "events/EventTargets.h"
-#include "events/PaneIntr.h"
+#include "input/PaneIntr.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {

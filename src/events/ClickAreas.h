@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "events/PaneMouse.h"
 #include "frames/PaneUnit.h"
+#include "input/PaneMouse.h"
 
 namespace pane {
 

@@ -4,10 +4,10 @@
 #include <span>
 
 #include "events/ClickAreas.h"
-#include "events/PaneIntr.h"
+#include "events/FrameMover.h"
 #include "events/PendingEvents.h"
-#include "frames/FrameMover.h"
 #include "graphics/FastGrph.h"
+#include "input/PaneIntr.h"
 #include "platform/core/Cpu.h"
 #include "vmem/VirtMem.h"
 

@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "events/EventTargets.h"
-#include "events/PaneMouse.h"
 #include "frames/PaneUnit.h"
+#include "input/PaneMouse.h"
 
 namespace pane {
 

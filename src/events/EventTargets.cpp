@@ -95,6 +95,7 @@ void EventAreaDropped(MsClickPtr ms) {
 void EventTargetsInit() {
   passes = nullptr;
   ForgetLastTarget();
+  SetFrameDropHook(DropFrameEvents);
 }
 
 }  // namespace pane

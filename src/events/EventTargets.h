@@ -5,7 +5,8 @@
 // A frame or area freed while the event manager follows it is marked gone
 // (`EventFrameDropped`, `EventAreaDropped`), so that a record made later at the same address
 // is never taken for it: the checks below ask both the mark and the frame stack.
-// `DropFrameEvents` gives back everything of the events side that a dropped frame owns.
+// `DropFrameEvents` gives back everything of the events side that a dropped frame owns; the
+// start-up registers it as the frames' drop hook.
 #pragma once
 
 #include "frames/PaneUnit.h"
@@ -51,13 +52,13 @@ void ForgetLastTarget();
 
 // Everything of the events side that a frame being dropped owns: its click areas, its local
 // key clicks (and their capture keys), its pending record; the event manager forgets it. The
-// frame is off the frame stack; its record is freed after this.
+// frame is off the frame stack; its record is freed after this. The frames' drop hook.
 void DropFrameEvents(ImageStkPtr fs);
 // Called when a frame record or an area record is about to be freed.
 void EventFrameDropped(ImageStkPtr fs);
 void EventAreaDropped(MsClickPtr ms);
 
-// The start-up: nothing followed.
+// The start-up: nothing followed, and DropFrameEvents the frames' drop hook.
 void EventTargetsInit();
 
 }  // namespace pane

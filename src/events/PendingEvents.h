@@ -15,8 +15,8 @@
 
 #include <cstdint>
 
-#include "events/PaneIntr.h"
 #include "frames/PaneUnit.h"
+#include "input/PaneIntr.h"
 
 namespace pane {
 

@@ -1,9 +1,9 @@
 // Taking partials off the screen and back, bringing them forward or back, moving them.
 #include <algorithm>
 
-#include "events/PaneMouse.h"
 #include "frames/IPImages.h"
 #include "frames/IPStacks.h"
+#include "input/PaneMouse.h"
 
 namespace pane {
 

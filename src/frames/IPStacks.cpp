@@ -6,9 +6,9 @@
 
 #include "diag/AbortCodes.h"
 #include "diag/Errorlog.h"
-#include "events/PaneMouse.h"
 #include "frames/IPImages.h"
 #include "graphics/FastGrph.h"
+#include "input/PaneMouse.h"
 
 namespace pane {
 

@@ -3,10 +3,10 @@
 // and the save-unders of the partials above it.
 #include <vector>
 
-#include "events/PaneMouse.h"
 #include "frames/IPImages.h"
 #include "frames/IPStacks.h"
 #include "graphics/FastGrph.h"
+#include "input/PaneMouse.h"
 
 namespace pane {
 

@@ -19,6 +19,7 @@ void PaneUnitFramesInit() {
   MaxWindowSize = 0;
   MaxWindowInit = false;
   EraseFrame = DefaultErase;
+  SetFrameDropHook(nullptr);
 }
 
 void SetFrameCoords(ImageStkPtr fs, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {

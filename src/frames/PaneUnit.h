@@ -10,14 +10,16 @@
 //   NilUnitProc and NilDataProc: real routines that stand for "none", compared by address.
 //
 // The click areas and key clicks (MSClickStk, KeyClickStk) are the events side's records; a
-// frame only holds their list heads. Nothing here runs at interrupt time. PaneUnitFramesInit
-// is the start-up: an empty frame stack.
+// frame only holds their list heads. The frames never call the events side: whoever follows
+// the frames registers a drop hook (`SetFrameDropHook`) and hears of each frame that goes.
+// Nothing here runs at interrupt time. PaneUnitFramesInit is the start-up: an empty frame
+// stack and no drop hook.
 #pragma once
 
 #include <cstdint>
 
-#include "events/PaneMouse.h"  // MaskPtr
 #include "frames/IPStacks.h"
+#include "input/PaneMouse.h"  // MaskPtr
 
 namespace pane {
 
@@ -185,9 +187,15 @@ void SetFSIPCoords(ImageStkPtr fs, uint16_t x, uint16_t y);
 // on the frame stack (5000 on a bad rectangle). The first one measures MaxWindowSize.
 void CreateImageBuffer(ImageStkPtr& fs, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
 // Frees a frame that is off the frame stack with everything it owns: user data (through their
-// terminate routines), FrameChange, slices, move records, click areas, key clicks and its
-// pending record.
+// terminate routines), FrameChange, slices and move records; then the drop hook gives back
+// what the layers above keep for it (click areas, key clicks, its pending record).
 void DropImageBuffer(ImageStkPtr fs);
+
+// Called by DropImageBuffer for a frame about to be freed: off the stack, its slices, user
+// data and move records gone, its record still readable. One hook: a later registration
+// replaces the earlier one, so a second start-up registers nothing twice. nullptr: none.
+using FrameDropHook = void (*)(ImageStkPtr fs);
+void SetFrameDropHook(FrameDropHook hook);
 // The slices of the rectangle, top band first along nxtIP, the last one's nxtIP being next;
 // each band's image stays below MaxWindowSize.
 ImagePartial SliceImagePartials(ImagePartial next, uint16_t x, uint16_t y, uint16_t x1,
@@ -220,7 +228,8 @@ void DropStackImage(ImageStkPtr fs);
 // The same without the message.
 void DropRelatedStackImage(ImageStkPtr fs);
 
-// The start-up of the frame side: no frames, MaxWindowSize to be measured, DefaultErase.
+// The start-up of the frame side: no frames, MaxWindowSize to be measured, DefaultErase, no
+// drop hook.
 void PaneUnitFramesInit();
 
 }  // namespace pane

@@ -4,7 +4,6 @@
 
 #include "diag/AbortCodes.h"
 #include "diag/Errorlog.h"
-#include "events/EventTargets.h"
 #include "frames/PaneUnit.h"
 #include "frames/Rects.h"
 #include "graphics/FastGrph.h"
@@ -14,6 +13,12 @@ namespace pane {
 
 int32_t MaxWindowSize = 0;
 bool MaxWindowInit = false;
+
+namespace {
+FrameDropHook FrameDropped = nullptr;  // who follows the frames, told of each one freed
+}  // namespace
+
+void SetFrameDropHook(FrameDropHook hook) { FrameDropped = hook; }
 
 namespace {
 
@@ -199,9 +204,9 @@ void DropImageBuffer(ImageStkPtr fs) {
     m = next;
   }
   fs->movecallproc = nullptr;
-  // Click areas, local key clicks with their capture keys, and the pending record (which
-  // would otherwise run for a frame that is gone); the event manager forgets the frame.
-  DropFrameEvents(fs);
+  // The events side gives back its click areas, local key clicks with their capture keys and
+  // the pending record (which would otherwise run for a frame that is gone), and forgets it.
+  if (FrameDropped != nullptr) FrameDropped(fs);
   CFreeMem(fs);
 }
 

@@ -4,9 +4,9 @@
 
 #include "diag/Errorlog.h"
 #include "events/ClickAreas.h"
-#include "events/PaneMouse.h"
-#include "frames/FrameMover.h"
+#include "events/FrameMover.h"
 #include "frames/IPStacks.h"
+#include "input/PaneMouse.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {

@@ -10,7 +10,7 @@
 #include "graphics/FastGrph.h"
 #include "menus/PaneSpec.h"
 #include "menus/PickListParts.h"
-#include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {

@@ -9,7 +9,7 @@
 #include "menus/PickList.h"
 #include "menus/PickListParts.h"
 #include "platform/core/Cpu.h"
-#include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 
 namespace pane {
 

@@ -1,135 +1,34 @@
-// PaneMain: the shell a program stands on, and its stock pieces.
+// PaneMain: the shell a program stands on. It brings the stock pieces (stock/PaneStock.h)
+// along, so a program that includes it has the settings and the stock frames and buttons too.
 //
-// - Stock pieces (PaneStock.cpp): the colour and pattern settings `PG` (and `HERC_PG` for
-//   two-colour adapters), the shadow box and the frame that holds one (`QuickFrame`), the
-//   raised square button pressed and released, embossed text (`ShiftText`) and text placed
-//   by the justification settings (`OutPaneTextXY`).
-// - The shell (PaneMain.cpp): `PaneInit` brings the toolkit up in a graphics mode (its font,
-//   the interrupt hooks, the memory error handlers, Esc as a captured key); `ClearPaneScreen`
-//   paints the background the settings describe; `EasyOut` puts up the exit button;
-//   `PaneSupervisor` runs the event loop for good; `Quit` ends the program with "BYE...".
-//   Running out of conventional heap or of the virtual store ends the program through the
-//   error log with 2500.
+// - `PaneInit` brings the toolkit up in a graphics mode (its font, the interrupt hooks, the
+//   memory error handlers, Esc as a captured key); `EasyPane` picks the mode and sets the
+//   two-colour settings of the stock pieces and the menus on two-colour adapters;
+//   `ClearPaneScreen` paints the background the settings describe; `EasyOut` puts up the exit
+//   button; `PaneSupervisor` runs the event loop for good; `Quit` ends the program with
+//   "BYE...". Running out of conventional heap or of the virtual store ends the program
+//   through the error log with 2500.
 //
-// Start-up: `PaneMainInit` puts every global back to its initial value and chains the exit
-// procedure that, at the end of the program, leaves graphics (when PaneInit entered it),
-// brings the text mode of the start back and prints the error log.
+// Start-up: `PaneMainInit` puts every global back to its initial value (the stock pieces'
+// too, through PaneStockInit) and chains the exit procedure that, at the end of the program,
+// leaves graphics (when PaneInit entered it), brings the text mode of the start back and
+// prints the error log.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "frames/PaneUnit.h"
-#include "graphics/FastGrph.h"
+#include "stock/PaneStock.h"
 #include "text/PaneFont.h"
 
 namespace pane {
 
-// ---- Settings -------------------------------------------------------------------------------
-
-// The toolkit's colours and patterns: the screen background and border, and the shadow box.
-// The fields after ShadowFillStyle are kept for programs; the toolkit reads none of them.
-struct PaneConstants {
-  uint16_t PaneBackColor;
-  uint16_t PaneBorderColor;
-  FillPatternType PaneBackPattern;
-  bool PaneBorderShow;
-  bool PaneUserPattern;  // PaneBackPattern instead of PaneFillStyle
-  uint16_t PaneFillStyle;
-  uint16_t ShadowColor;
-  uint16_t ShadowBorderColor;
-  FillPatternType ShadowFillPattern;
-  bool ShadowUserPattern;  // ShadowFillPattern instead of ShadowFillStyle
-  uint16_t ShadowFillStyle;
-  fontptr ShadowTextType;
-  bool DefaultTextHighlight;
-  uint16_t DefaultTextHColor;
-  uint16_t DefaultTextSColor;
-  bool ShadowTextMode;
-  uint16_t ExtendTextHColor;
-  uint16_t ExtendTextSColor;
-  uint16_t ExtendTextColor;
-  uint16_t ShiftTextColor;
-  uint16_t ShiftTextSColor;
-  uint16_t ZipDuration;
-};
-
-extern PaneConstants PG;       // the settings in use
-extern PaneConstants HERC_PG;  // the two-colour set, copied over PG on two-colour adapters
-extern const PaneConstants kDefaultPG;
-extern const PaneConstants kDefaultHERC_PG;
+// ---- The shell ------------------------------------------------------------------------------
 
 // The two-colour translation table PaneInit installs: a pattern byte per colour.
 extern const std::array<uint8_t, 16> BWTranslateTable;
-
-extern FillPatternType gridfill;  // a grid, for programs
-extern bool beepstatus;
-extern uint16_t BeepDivisor;
-extern bool PressButtonFlag;
-
-// ---- Stock pieces ---------------------------------------------------------------------------
-
-// One axis of FitFrame: the span from start over extent + 1 pixels is shifted back (not
-// shrunk) to end at max; only a span longer than the screen is cut. Afterwards extent holds
-// the end coordinate.
-void FitSpan(uint16_t& start, uint16_t& extent, uint16_t max);
-// Both axes against the screen: afterwards w and h hold the right and bottom corner.
-void FitFrame(uint16_t& x, uint16_t& y, uint16_t& w, uint16_t& h);
-
-// A box (x, y)-(x1 - 2, y1 - 2) filled and outlined as PG says, with a two-pixel shadow to
-// its right and below. Draws on the whole screen, whatever the viewport, and leaves the
-// viewport and the drawing colour as it found them.
-void ShadowBox(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
-
-// A raised button face with light upper left and dark lower right edges (screen
-// coordinates; the caller prepares the update).
-void DrawSquareButton(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1);
-
-// A frame over the box from (x, y), w + 1 by h + 1 pixels, fitted to the screen, with a
-// shadow box drawn in it; fs := the new top frame. It has no click areas.
-void QuickFrame(ImageStkPtr& fs, uint16_t x, uint16_t y, uint16_t w, uint16_t h);
-// The button of ms (its rectangle moved by fs's corner) shown pressed: the relief wiped, the
-// content one pixel right and down, dark upper and left edges. Inside an update of fs.
-void PressSquareButton(ImageStkPtr fs, MsClickPtr ms);
-// The pressed button shown raised again, as DrawSquareButton drew it.
-void ReleaseSquareButton(ImageStkPtr fs, MsClickPtr ms);
-// A square button over the rectangle (relative to fs) with a picture at (px, py) of the
-// button's corner, or an embossed text at (tx, ty), drawn inside an update of fs, and an
-// active click area over it with the callback.
-void DefineSquareButtonClick(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
-                             uint16_t px, uint16_t py, std::span<const uint8_t> pict,
-                             Callproc callproc);
-void DefineSquareButtonText(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
-                            uint16_t tx, uint16_t ty, std::string_view text, Callproc callproc);
-
-// The text in color2 over a copy of it in color1 one pixel to its right.
-void ShiftText(int16_t x, int16_t y, uint16_t color1, uint16_t color2, std::string_view text);
-
-// Where text goes under the justification (horiz: 0 left, 1 centre, 2 right; vert: 0 bottom,
-// 1 centre, 2 top): x and y of its first drawn character and how many leading characters are
-// left off because they would fall left of the screen. empty: nothing is drawn.
-struct PanePlacedText {
-  int16_t x = 0, y = 0;
-  std::size_t skip = 0;
-  bool empty = false;
-};
-struct PaneTextMetrics {
-  int16_t textWidth;  // PaneTextWidth of the whole text
-  int16_t top, base;  // PaneCharTop, PaneCharBase
-};
-PanePlacedText PlacePaneText(int16_t x, int16_t y, std::string_view text, uint16_t horiz,
-                             uint16_t vert, const PaneTextMetrics& m,
-                             uint16_t (*charWidth)(uint8_t));
-// The text in the drawing colour on the background colour, placed by the text settings.
-void OutPaneTextXY(int16_t x, int16_t y, std::string_view text);
-
-// Keeps font as the easy font (read by nothing in the toolkit).
-void SetEasyFont(fontptr font);
-fontptr GetEasyFont();
-
-// ---- The shell ------------------------------------------------------------------------------
 
 extern bool EnableControlBreak;  // EasyPane makes Quit the control-break procedure [True]
 extern fontptr StandardFont;     // the toolkit's text font: FONT14 after PaneInit [nil]
@@ -158,10 +57,9 @@ void EasyOut();
 void ClearPaneScreen();
 
 // Unit start-up: every global of the unit to its initial value, the exit procedure chained,
-// ExternalEvent := NilUnitProc, the driver files of the known modes registered.
+// ExternalEvent := NilUnitProc, the driver files of the known modes registered, and the stock
+// pieces' start-up (PaneStockInit).
 void PaneMainInit();
-// The stock pieces' part of it.
-void PaneStockInit();
 
 // The start-up of every unit of the toolkit, in the toolkit's order: the error log, the
 // virtual memory units, the graphics device and text, the interrupt hooks, frames and

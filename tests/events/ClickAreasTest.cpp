@@ -176,6 +176,27 @@ TEST_F(ClickAreasTest, AreasGiveBackTheirPartialsAndEverythingFreesWithTheFrame)
   EXPECT_EQ(VMMaxavail(), paneBefore);
 }
 
+// The frames tell the events side of a dropped frame through the hook its start-up registers;
+// started twice in one machine (frames, then events, as a program's start-up runs them), a
+// dropped frame still gives back its areas, key clicks and pending record, once.
+TEST_F(ClickAreasTest, AfterASecondStartUpADroppedFrameStillGivesBackWhatTheEventsKeep) {
+  for (int start = 0; start < 2; ++start) {
+    PaneUnitFramesInit();
+    PaneUnitEventsInit();
+  }
+  InitPaneHeap();  // set up once, from the standard heap
+  const uint32_t before = MemAvail();
+  ImageStkPtr fs = Frame(10, 10, 200, 150);
+  DefineMouseClickArea(fs, 0, 0, 30, 30, true, ProcA, MSClick);
+  DefineLocalKeyClickArea(fs, nullptr, 0x3B, false, ProcA);
+  SetPendingEvent(fs, ProcC);
+  ASSERT_EQ(CaptureKeys(), std::vector<uint16_t>{0x3B});
+  Drop(fs);
+  EXPECT_EQ(CaptureKeys(), std::vector<uint16_t>{});
+  EXPECT_EQ(PendStackPtr, nullptr);
+  EXPECT_EQ(MemAvail(), before);
+}
+
 TEST_F(ClickAreasTest, KeyClicksKeepDescendingOrderNewestFirstAndHoldTheirCaptureKeys) {
   DefineGlobalKeyClickArea(nullptr, nullptr, 5, false, ProcA);
   DefineGlobalKeyClickArea(nullptr, nullptr, 10, false, ProcB);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "events/EventsFixture.h"
-#include "frames/FrameMover.h"
+#include "events/FrameMover.h"
 #include "platform/bios/Bios.h"
 
 namespace pane {

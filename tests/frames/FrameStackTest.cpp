@@ -332,5 +332,34 @@ TEST_F(FrameStackTest, NothingIsLeftBehindByHundredsOfFramesThatOwnEverything) {
   });
 }
 
+// What the drop hook saw of each frame: the frame, its corner (the record still readable) and
+// whether its slices were already gone.
+struct SeenDrop {
+  ImageStkPtr fs;
+  uint16_t x;
+  bool slicesGone;
+  bool operator==(const SeenDrop&) const = default;
+};
+std::vector<SeenDrop> drops;
+void NoteDrop(ImageStkPtr fs) { drops.push_back({fs, fs->x, fs->IPPtr == nullptr}); }
+
+TEST_F(FrameStackTest, TheDropHookHearsOfEachFreedFrameOnceUntilTheStartUpClearsIt) {
+  RunFrames(kMode, [] {
+    drops.clear();
+    SetFrameDropHook(NoteDrop);
+    SetFrameDropHook(NoteDrop);  // registered twice, still one hook
+    ImageStkPtr a = Push({10, 10, 59, 59}, 4), b = Push({30, 30, 89, 89}, 5);
+    DropStackImage(a);
+    DropStackImage(a);  // no longer on the stack: left alone, nothing heard
+    DropRelatedStackImage(b);
+    EXPECT_EQ(drops, (std::vector<SeenDrop>{{a, 10, true}, {b, 30, true}}));
+    PaneUnitFramesInit();
+    drops.clear();
+    DropStackImage(Push({0, 0, 9, 9}, 6));
+    EXPECT_TRUE(drops.empty());
+    drops.clear();
+  });
+}
+
 }  // namespace
 }  // namespace pane

@@ -12,10 +12,10 @@
 
 #include "diag/Errorlog.h"
 #include "events/EventManager.h"
-#include "events/PaneIntr.h"
-#include "events/PaneMouse.h"
 #include "frames/IPStacks.h"
 #include "frames/PaneUnit.h"
+#include "input/PaneIntr.h"
+#include "input/PaneMouse.h"
 #include "menus/PaneMenu.h"
 #include "platform/core/Runtime.h"
 #include "text/TextFixture.h"

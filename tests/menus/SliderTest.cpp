@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "events/ClickAreas.h"
-#include "events/PaneMouse.h"
 #include "frames/PaneUnit.h"
+#include "input/PaneMouse.h"
 #include "menus/MenuFixture.h"
 #include "menus/PaneSpec.h"
 #include "platform/core/Cpu.h"

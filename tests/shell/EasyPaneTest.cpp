@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "events/ClickAreas.h"
-#include "events/PaneIntr.h"
 #include "events/PendingEvents.h"
 #include "graphics/PGraph.h"
+#include "input/PaneIntr.h"
 #include "menus/PaneMenu.h"
 #include "platform/core/Cpu.h"
 #include "platform/core/Runtime.h"

@@ -3,9 +3,9 @@
 // the exit procedure that brings the text screen back before the log is printed.
 #include <gtest/gtest.h>
 
-#include "events/PaneMouse.h"
 #include "graphics/FastGrph.h"
 #include "graphics/PGraph.h"
+#include "input/PaneMouse.h"
 #include "platform/core/Runtime.h"
 #include "shell/ShellFixture.h"
 #include "text/PaneText.h"

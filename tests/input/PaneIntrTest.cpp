@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "events/PaneIntr.h"
+#include "input/PaneIntr.h"
 #include "platform/bios/Bios.h"
 #include "platform/core/Cpu.h"
-#include "platform/devices/Keyboard.h"
 #include "platform/core/Machine.h"
 #include "platform/core/Pit.h"
 #include "platform/core/Runtime.h"
+#include "platform/devices/Keyboard.h"
 #include "support/MachineFixture.h"
 
 namespace pane {

@@ -1,4 +1,4 @@
-#include "events/PaneMouse.h"
+#include "input/PaneMouse.h"
 
 #include <iterator>
 

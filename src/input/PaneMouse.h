@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "events/PaneIntr.h"
+#include "input/PaneIntr.h"
 #include "platform/core/Memory.h"
 
 namespace pane {

@@ -1,4 +1,4 @@
-#include "events/PaneIntr.h"
+#include "input/PaneIntr.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,10 +1,10 @@
-// The stock pieces of PaneMain: settings, shadow box and quick frame, square buttons, text.
+// The stock pieces: settings, shadow box and quick frame, square buttons, text.
 #include <algorithm>
 
 #include "events/ClickAreas.h"
 #include "frames/IPStacks.h"
 #include "graphics/PGraph.h"
-#include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "text/PaneText.h"
 
 namespace pane {

@@ -7,16 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "events/PaneIntr.h"
-#include "events/PaneMouse.h"
 #include "graphics/FastGrph.h"
 #include "graphics/GREVGA16.h"
+#include "input/PaneIntr.h"
+#include "input/PaneMouse.h"
 #include "platform/bios/Bios.h"
 #include "platform/core/Cpu.h"
-#include "platform/devices/MouseDriver.h"
-#include "platform/devices/MouseHardware.h"
 #include "platform/core/Pit.h"
 #include "platform/core/Runtime.h"
+#include "platform/devices/MouseDriver.h"
+#include "platform/devices/MouseHardware.h"
 #include "platform/devices/video/Video.h"
 #include "support/MachineFixture.h"
 

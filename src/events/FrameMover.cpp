@@ -1,14 +1,14 @@
-#include "frames/FrameMover.h"
+#include "events/FrameMover.h"
 
 #include <cstring>
 
 #include "events/ClickAreas.h"
 #include "events/EventManager.h"
 #include "events/EventTargets.h"
-#include "events/PaneIntr.h"
-#include "events/PaneMouse.h"
 #include "events/PendingEvents.h"
 #include "graphics/FastGrph.h"
+#include "input/PaneIntr.h"
+#include "input/PaneMouse.h"
 #include "platform/bios/Bios.h"
 #include "platform/core/Cpu.h"
 #include "vmem/VirtMem.h"

@@ -7,6 +7,7 @@
 
 #include "graphics/PGraph.h"
 #include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "text/PaneText.h"
 #include "text/TextFixture.h"
 

@@ -1,6 +1,6 @@
 // The frame mover driven as a user drives it: a drag with the mouse, the cursor keys with and
 // without Shift, Enter and Esc, input arriving between the mover's turns.
-#include "frames/FrameMover.h"
+#include "events/FrameMover.h"
 
 #include <gtest/gtest.h>
 

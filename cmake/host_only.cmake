@@ -1,0 +1,18 @@
+# Fails when a file of src/ outside src/host includes an SDL or libpng header: the toolkit,
+# the machine and the app never see the real world's libraries. Run with -DSRC=<src folder>.
+file(GLOB_RECURSE files ${SRC}/*.h ${SRC}/*.cpp)
+set(found)
+foreach(file ${files})
+  file(RELATIVE_PATH rel ${SRC} ${file})
+  if(rel MATCHES "^host/")
+    continue()
+  endif()
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL2?/|SDL[_.]|png\\.h|pngconf\\.h)")
+  if(lines)
+    list(APPEND found "${rel}: ${lines}")
+  endif()
+endforeach()
+if(found)
+  list(JOIN found "\n" found)
+  message(FATAL_ERROR "SDL or libpng outside src/host:\n${found}")
+endif()
