@@ -22,6 +22,7 @@ constexpr uint16_t kUserDataDropRefused = 5001; // a terminate callback refused 
 constexpr uint16_t kUserDataNotFound = 5003;
 constexpr uint16_t kUserDataRefused = 5004;
 constexpr uint16_t kClickAreaNoFrame = 5006;    // DefineMouseClickArea on a frame not on the stack
+constexpr uint16_t kClickNumbersTaken = 5007;   // DefineMouseClickArea with every click number of the frame in use
 constexpr uint16_t kLastMsPtrNoFrame = 5009;    // GetLastMSPtr on a frame not on the stack
 constexpr uint16_t kClickPosNoFrame = 5011;     // CheckMouseClickPos on a frame not on the stack
 constexpr uint16_t kGlobalKeysSuspended = 5013; // DefineGlobalKeyClickArea while suspended

@@ -1,5 +1,7 @@
 #include "events/ClickAreas.h"
 
+#include <bitset>
+
 #include "diag/AbortCodes.h"
 #include "diag/Errorlog.h"
 #include "events/EventTargets.h"
@@ -49,6 +51,28 @@ void FreeKeyClick(KeyClickPtr kc) {
   CFreeMem(kc);
 }
 
+bool NumberTaken(ImageStkPtr fs, uint16_t n) {
+  for (MsClickPtr ms = fs->MsPtr; ms != nullptr; ms = ms->nextmsclick)
+    if (ms->ClickNumber == n) return true;
+  return false;
+}
+
+uint16_t NextNumber(uint16_t n) { return n >= MaxClickNumber ? 1 : uint16_t(n + 1); }
+
+// The number of a new area of fs: the count plus one, unless that is past MaxClickNumber or a
+// live area has it (the count came round, or ResetMouseClicks put it back below older areas'
+// numbers); then the next free number after it, in a circle.
+uint16_t NewClickNumber(ImageStkPtr fs) {
+  const uint16_t first = NextNumber(fs->MsClickCount);
+  if (!NumberTaken(fs, first)) return first;
+  std::bitset<MaxClickNumber + 1> taken;
+  for (MsClickPtr ms = fs->MsPtr; ms != nullptr; ms = ms->nextmsclick)
+    if (ms->ClickNumber <= MaxClickNumber) taken.set(ms->ClickNumber);
+  for (uint16_t n = NextNumber(first); n != first; n = NextNumber(n))
+    if (!taken[n]) return n;
+  abortpgm(abortcode::kClickNumbersTaken);
+}
+
 KeyClickPtr FindIn(KeyClickPtr kc, uint16_t keycode) {
   while (kc != nullptr && kc->keycode != keycode) kc = kc->nextkeyclick;
   return kc;
@@ -61,7 +85,7 @@ KeyClickPtr FindIn(KeyClickPtr kc, uint16_t keycode) {
 void DefineMouseClickArea(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
                           bool msactive, Callproc callproc, bool senseactivate) {
   if (!FrameExist(fs)) abortpgm(abortcode::kClickAreaNoFrame);
-  ++fs->MsClickCount;
+  fs->MsClickCount = NewClickNumber(fs);
   MsClickPtr ms = nullptr;
   CGetMem(ms);
   ms->nextmsclick = fs->MsPtr;

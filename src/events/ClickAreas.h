@@ -10,6 +10,10 @@
 //   frame's `keyPtr`, global ones in `KeyStackPtr`; both lists are kept in descending order of
 //   key code, the newest first among equals. Every key click with a code other than 0 holds
 //   one registration of its key as a capture key (PaneIntr) until it is dropped.
+// - Click numbers run 1..MaxClickNumber and never name two live areas of one frame: past the
+//   last number, or on a number still taken, the count goes on at the next free one. So a
+//   user key made of an area's number and a tag in the top four bits (a picklist's A000h)
+//   names that one area, however many areas the frame has had.
 // Records come from CGetMem. `ClickAreasInit` is the start-up of this part of the unit.
 #pragma once
 
@@ -23,6 +27,9 @@ namespace pane {
 // The last argument of DefineMouseClickArea.
 constexpr bool MSClick = false;  // the area answers its mouse buttons
 constexpr bool MSSense = true;   // the area answers the mouse being over it
+
+// The highest click number; the top four bits of a Word stay free for tags.
+constexpr uint16_t MaxClickNumber = 0x0FFF;
 
 struct MSClickStk {
   MsClickPtr nextmsclick;  // the next older area of the same frame
@@ -53,8 +60,9 @@ extern KeyClickPtr SuspendKeyStk;    // a put-aside global list; while set none 
 extern uint16_t mousebuttondefault;  // the buttons of new areas [1: left]
 
 // ---- Mouse click areas ----------------------------------------------------------------------
-// A new area in front of fs's list, numbered with fs's count increased by one. 5006 when fs is
-// not on the frame stack.
+// A new area in front of fs's list, numbered with fs's count increased by one (the next free
+// number when that one is past MaxClickNumber or taken). 5006 when fs is not on the frame
+// stack, 5007 when all MaxClickNumber numbers are taken.
 void DefineMouseClickArea(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int16_t y1,
                           bool msactive, Callproc callproc, bool senseactivate);
 // The newest active area of fs holding the screen point, or nil. 5011 when fs is not on the

@@ -99,7 +99,7 @@ struct ImageStack {
   ImagePartial IPTop;          // the highest slice on the partial stack; nil while unlinked
   KeyClickPtr keyPtr;          // local key clicks
   MsClickPtr MsPtr;            // mouse click areas, newest first
-  uint16_t MsClickCount;       // click areas defined
+  uint16_t MsClickCount;       // the newest area's click number (ClickAreas)
   FrameChangePtr fschangePtr;  // nil when none
   UserRecPtr UserDataPtr;      // head of the user data list
   Callproc RedrawCallProc;     // NilUnitProc when none

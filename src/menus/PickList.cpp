@@ -199,12 +199,12 @@ uint16_t ItemNumber(OptionEPtr item) {
 // ---- User records ---------------------------------------------------------------------------
 
 void LeadBack(ImageStkPtr fs, MsClickPtr ms, void* data) {
-  SetUserDataArea(fs, uint16_t(ms->ClickNumber | PickListKey), data, PickItemTerminate);
+  SetUserDataArea(fs, AreaKey(ms), data, PickItemTerminate);
 }
 
 OptionMPtr ListOfArea(ImageStkPtr fs, MsClickPtr ms) {
   void* data = nullptr;
-  if (ms != nullptr) GetUserDataArea(fs, uint16_t(ms->ClickNumber | PickListKey), data);
+  if (ms != nullptr) GetUserDataArea(fs, AreaKey(ms), data);
   if (data == nullptr) AbortError("Pick Menu not found", 540);
   return static_cast<OptionMPtr>(data);
 }

@@ -28,7 +28,8 @@
 namespace pane {
 
 // User data key of the list that is activated in a frame; a list's click areas lead back to
-// their item or list under their ClickNumber or'ed with it.
+// their item or list under their ClickNumber or'ed with it (click numbers never reach the
+// tag's bits, so these keys never meet this one).
 constexpr uint16_t PickListKey = 0xA000;
 
 // The drop button's picture: a downward triangle above a bar.

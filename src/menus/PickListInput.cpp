@@ -95,7 +95,7 @@ uint16_t PickItemClick(ImageStkPtr fs, MsClickPtr ms) {
   const bool dropped = fs->chainedstack != nullptr;
   if (dropped) SetPendingClose(fs, true);
   void* data = nullptr;
-  if (ms != nullptr) GetUserDataArea(fs, uint16_t(ms->ClickNumber | PickListKey), data);
+  if (ms != nullptr) GetUserDataArea(fs, AreaKey(ms), data);
   if (data == nullptr) AbortError("Pick Item not found", 540);
   const auto item = static_cast<OptionEPtr>(data);
   const OptionMPtr om = item->OM;
@@ -310,7 +310,7 @@ uint16_t DropPickClick(ImageStkPtr fs, MsClickPtr ms) {
 uint16_t PickDropPending(ImageStkPtr fs, MsClickPtr ms) {
   void* data = nullptr;
   if (ms != nullptr) {
-    if (OwnRecord(fs, uint16_t(ms->ClickNumber | PickListKey), data)) {
+    if (OwnRecord(fs, AreaKey(ms), data)) {
       SetPendingClose(fs, false);
     } else {
       if (!ms->senseactivate) WaitForUserRelease();

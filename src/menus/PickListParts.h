@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "events/ClickAreas.h"
+#include "menus/PaneSpec.h"
 #include "menus/PickList.h"
 #include "text/PaneText.h"
 
@@ -69,6 +71,12 @@ OptionMPtr ListOfArea(ImageStkPtr fs, MsClickPtr ms);
 OptionMPtr ActiveListOf(ImageStkPtr fs);
 // The cursor and page keys of a list, local to fs and tied to ms (nil: no area).
 void DefinePickKeys(ImageStkPtr fs, MsClickPtr ms);
+// The key of the user record that leads from ms back to its item or list. Click numbers stay
+// below the tag's bits and are unique among a frame's live areas, so the key is too, and it
+// is never the activated list's key nor the slider's.
+constexpr uint16_t AreaKey(uint16_t clicknumber) { return uint16_t(clicknumber | PickListKey); }
+inline uint16_t AreaKey(MsClickPtr ms) { return AreaKey(ms->ClickNumber); }
+static_assert((PickListKey & MaxClickNumber) == 0 && (kSliderUserKey & MaxClickNumber) == 0);
 // Adds the user record that leads from ms back to data.
 void LeadBack(ImageStkPtr fs, MsClickPtr ms, void* data);
 

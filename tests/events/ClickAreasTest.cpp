@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -138,6 +139,80 @@ TEST_F(ClickAreasTest, DroppingAMiddleAreaKeepsTheCount) {
   EXPECT_EQ(fs->MsClickCount, 3);
   DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcA, MSClick);
   EXPECT_EQ(GetLastMSPtr(fs)->ClickNumber, 4);
+}
+
+// The numbers of fs's live areas, newest first.
+std::vector<uint16_t> Numbers(ImageStkPtr fs) {
+  std::vector<uint16_t> v;
+  for (MsClickPtr ms = fs->MsPtr; ms != nullptr; ms = ms->nextmsclick) v.push_back(ms->ClickNumber);
+  return v;
+}
+
+// Past the highest number the count goes round, over the numbers older areas still hold; a
+// count set from outside past the range, or back below taken numbers, does the same.
+TEST_F(ClickAreasTest, ClickNumbersGoRoundAndSkipTheTakenOnes) {
+  struct Case {
+    const char* name;
+    uint16_t count;                 // the frame's count before the new areas
+    std::vector<uint16_t> live;     // numbers of older areas, oldest first
+    std::vector<uint16_t> numbers;  // the next three areas get these
+  } cases[] = {
+      {"below the top", 0x0FFD, {1, 2}, {0x0FFE, 0x0FFF, 3}},
+      {"at the top", MaxClickNumber, {2}, {1, 3, 4}},
+      {"1FFFh", 0x1FFF, {1, 2, 3}, {4, 5, 6}},
+      {"2000h", 0x2000, {}, {1, 2, 3}},
+      {"2001h", 0x2001, {1}, {2, 3, 4}},
+      {"3FFFh", 0x3FFF, {1, 3}, {2, 4, 5}},
+      {"A000h", 0xA000, {1}, {2, 3, 4}},
+      {"FFFFh", 0xFFFF, {1, 2}, {3, 4, 5}},
+      {"count back below older areas", 4, {5, 6, 9}, {7, 8, 10}},
+      {"0 with live areas", 0, {1, 0x0FFF}, {2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    ImageStkPtr fs = Frame(0, 0, 100, 100);
+    for (uint16_t n : c.live) {
+      DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcA, MSClick);
+      fs->MsPtr->ClickNumber = n;
+    }
+    fs->MsClickCount = c.count;
+    std::vector<uint16_t> got;
+    for (int i = 0; i < 3; ++i) {
+      DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcB, MSClick);
+      got.push_back(GetLastMSPtr(fs)->ClickNumber);
+      EXPECT_EQ(fs->MsClickCount, got.back()) << c.name;
+    }
+    EXPECT_EQ(got, c.numbers) << c.name;
+    Drop(fs);
+  }
+}
+
+// Areas defined and dropped without end, a few of them kept for good: no two live areas ever
+// share a number, and none passes the top.
+TEST_F(ClickAreasTest, NumbersStayUniqueOverAFramesLife) {
+  ImageStkPtr fs = Frame(0, 0, 100, 100);
+  for (int i = 0; i < 5; ++i) DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcA, MSClick);
+  for (int round = 0; round < 3 * MaxClickNumber; ++round) {
+    for (int i = 0; i < 3; ++i) DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcB, MSClick);
+    std::vector<uint16_t> v = Numbers(fs);
+    std::sort(v.begin(), v.end());
+    ASSERT_EQ(std::adjacent_find(v.begin(), v.end()), v.end()) << "round " << round;
+    ASSERT_GE(v.front(), 1);
+    ASSERT_LE(v.back(), MaxClickNumber);
+    for (int i = 0; i < 3; ++i) DropMouseClick(fs, fs->MsPtr);
+  }
+}
+
+TEST_F(ClickAreasTest, AFrameWithEveryNumberTakenAborts) {
+  ImageStkPtr fs = Frame(0, 0, 100, 100);
+  const int code = Run([&] {
+    for (int i = 0; i < MaxClickNumber; ++i) DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcA, MSClick);
+    EXPECT_EQ(fs->MsClickCount, MaxClickNumber);
+    DropMouseClick(fs, fs->MsPtr->nextmsclick);  // number FFEh is free again
+    DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcA, MSClick);
+    EXPECT_EQ(fs->MsClickCount, MaxClickNumber - 1);
+    DefineMouseClickArea(fs, 0, 0, 1, 1, true, ProcA, MSClick);
+  });
+  EXPECT_EQ(code, abortcode::kClickNumbersTaken & 0xFF);
 }
 
 uint16_t FreeData(ImageStkPtr, uint16_t, void*& data) {
