@@ -220,17 +220,40 @@ void MouseFunction(uint16_t fn, uint16_t cx, uint16_t dx) {
   Intr(kMouseInt, r);
 }
 
+// The cursor lock (KBMouseBusy) is held by a handler pass that draws, or by the main flow
+// while it draws or freezes. The handler never holds it across a wait, so the main flow
+// waiting for it delivers interrupts until it is free.
+void WaitForCursorLock() {
+  while (KBMouseBusy) WaitForInterrupt();
+}
+void SeizeCursorLock() {
+  WaitForCursorLock();
+  KBMouseBusy = true;
+}
+
 // The cursor lock of SetMousePosition and CursorShape: taken outside freezes only (during
-// a freeze the main flow holds it already). The handler never holds it across a wait.
+// a freeze the main flow holds it already).
 bool TakeCursorLock() {
   if (FreezeCount != 0) return false;
-  while (KBMouseBusy) WaitForInterrupt();
-  KBMouseBusy = true;
+  SeizeCursorLock();
   return true;
 }
 
 void ReleaseCursorLock(bool taken) {
   if (taken) KBMouseBusy = false;
+}
+
+// The cursor drawn at the mouse's place (unless the program keeps it hidden for good) and
+// marked shown, so that handler passes move it.
+void ShowCursorNow() {
+  if (showmousecursor) CursorOnAt(Mouse_Xcoord, Mouse_Ycoord);
+  MouseShow = true;
+}
+
+// The driver's range of the mouse: the limits the toolkit keeps.
+void SetDriverRange() {
+  MouseFunction(0x07, uint16_t(Mouse_MinXpos), uint16_t(Mouse_MaxXpos));
+  MouseFunction(0x08, uint16_t(Mouse_MinYpos), uint16_t(Mouse_MaxYpos));
 }
 
 void RestorePosition() {
@@ -308,10 +331,7 @@ void swapmousein() {
     Mouse_Installed = false;
   }
   mouseswapflag = true;
-  if (Mouse_Installed) {
-    MouseFunction(0x07, uint16_t(Mouse_MinXpos), uint16_t(Mouse_MaxXpos));
-    MouseFunction(0x08, uint16_t(Mouse_MinYpos), uint16_t(Mouse_MaxYpos));
-  }
+  if (Mouse_Installed) SetDriverRange();
   SetMousePosition(Mouse_Xcoord, Mouse_Ycoord);
 }
 
@@ -345,10 +365,7 @@ void SetMouseMinMax(int16_t minx, int16_t miny, int16_t maxx, int16_t maxy) {
   Mouse_MinYpos = miny;
   Mouse_MaxXpos = maxx;
   Mouse_MaxYpos = maxy;
-  if (Mouse_Installed) {
-    MouseFunction(0x07, uint16_t(minx), uint16_t(maxx));
-    MouseFunction(0x08, uint16_t(miny), uint16_t(maxy));
-  }
+  if (Mouse_Installed) SetDriverRange();
   SetMousePosition(Mouse_Xcoord, Mouse_Ycoord);
 }
 
@@ -375,18 +392,14 @@ void SetMouseMask(MaskPtr mask, uint16_t x, uint16_t y) {
 void HideMouse() {
   if (MouseShow) {
     MouseShow = false;  // first, so that no later handler pass draws
-    if (FreezeCount == 0)
-      while (KBMouseBusy) WaitForInterrupt();
+    if (FreezeCount == 0) WaitForCursorLock();
     MCursorOff();
   }
   MouseUserFlag = true;
 }
 
 void ShowMouse() {
-  if (!MouseShow) {
-    if (showmousecursor) CursorOnAt(Mouse_Xcoord, Mouse_Ycoord);
-    MouseShow = true;
-  }
+  if (!MouseShow) ShowCursorNow();
   MouseUserFlag = false;
 }
 
@@ -414,20 +427,14 @@ bool FreezeMouse(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
     MouseShow = false;
     MCursorOff();
   }
-  if (FreezeCount == 1) {
-    while (KBMouseBusy) WaitForInterrupt();
-    KBMouseBusy = true;
-  }
+  if (FreezeCount == 1) SeizeCursorLock();
   return shown;
 }
 
 void UnFreezeMouse(bool reshow) {
   if (FreezeCount == 0) return;  // no freeze to end
   --FreezeCount;
-  if (reshow && !MouseShow && !MouseUserFlag) {
-    if (showmousecursor) CursorOnAt(Mouse_Xcoord, Mouse_Ycoord);
-    MouseShow = true;
-  }
+  if (reshow && !MouseShow && !MouseUserFlag) ShowCursorNow();
   if (FreezeCount == 0) KBMouseBusy = false;
 }
 

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "FramesFixture.h"
-#include "ScreenModel.h"
+#include "ModelRunner.h"
 
 namespace pane {
 namespace {
 
 using testing::ModelLayer;
-using testing::Rng;
-using testing::ScreenModel;
 
 constexpr int kSteps = 2500;
 constexpr int kMaxFrames = 10;
@@ -50,14 +48,12 @@ std::vector<const void*> FrameOrder() {
   return p == nullptr ? v : std::vector<const void*>{};
 }
 
-class Runner {
+class Runner : testing::ModelRunner {
  public:
   Runner(uint32_t seed, int maxW, int maxH)
-      : rng_(seed), maxW_(maxW), maxH_(maxH),
-        area_{0, 0, uint16_t(std::min<int>(ActivePaneMode.Maxx(), 399)),
-              uint16_t(std::min<int>(ActivePaneMode.Maxy(), 239))},
-        model_(area_, testing::ReadScreen(area_)),
-        colours_(int(ActivePaneMode.MaxColor()) + 1) {}
+      : ModelRunner(seed, {0, 0, uint16_t(std::min<int>(ActivePaneMode.Maxx(), 399)),
+                           uint16_t(std::min<int>(ActivePaneMode.Maxy(), 239))}),
+        maxW_(maxW), maxH_(maxH) {}
 
   int bands = 0;  // frames made with more than one band
 
@@ -73,7 +69,7 @@ class Runner {
     } else if (r < 45) {
       Show();
     } else if (r < 57) {
-      Rotate();
+      RotateRandom([](const void* id, const void* below) { RotateStackImage(Fs(id), Fs(below)); });
     } else if (r < 65) {
       Move();
     } else if (r < 90) {
@@ -85,19 +81,18 @@ class Runner {
   }
 
   std::string Check(int n) const {
-    std::string why = model_.Check(
-        FrameOrder(),
+    return CheckStep(
+        n, FrameOrder(),
         [](const void* id) {
-          auto f = static_cast<const ImageStack*>(id);
+          const ImageStkPtr f = Fs(id);
           return Rect{f->x, f->y, f->x1, f->y1};
         },
-        [](const void* id) { return FrameImage(static_cast<const ImageStack*>(id)); },
-        testing::ReadScreen(area_));
-    if (why.empty()) {
-      for (const ModelLayer& l : model_.Layers())
-        if (static_cast<const ImageStack*>(l.id)->ImageActive != l.shown) why = "shown flag";
-    }
-    return why.empty() ? why : "step " + std::to_string(n) + " (" + last_ + "): " + why;
+        [](const void* id) { return FrameImage(Fs(id)); },
+        [this] {
+          for (const ModelLayer& l : model_.Layers())
+            if (Fs(l)->ImageActive != l.shown) return std::string("shown flag");
+          return std::string();
+        });
   }
 
   void DropAll() {
@@ -105,37 +100,10 @@ class Runner {
   }
 
  private:
-  static ImageStkPtr Fs(const ModelLayer& l) {
-    return const_cast<ImageStkPtr>(static_cast<const ImageStack*>(l.id));
+  static ImageStkPtr Fs(const void* id) {
+    return const_cast<ImageStkPtr>(static_cast<const ImageStack*>(id));
   }
-  Rect At(int x, int y, const Rect& size) const {
-    return {uint16_t(x), uint16_t(y), uint16_t(x + testing::Width(size) - 1),
-            uint16_t(y + testing::Height(size) - 1)};
-  }
-  Rect RandomPlace(const Rect& size) {
-    return At(rng_.Between(0, testing::Width(area_) - testing::Width(size)),
-              rng_.Between(0, testing::Height(area_) - testing::Height(size)), size);
-  }
-  Rect RandomInside(const Rect& r) {
-    const int x = rng_.Between(r.x, r.x1), y = rng_.Between(r.y, r.y1);
-    return {uint16_t(x), uint16_t(y), uint16_t(rng_.Between(x, r.x1)),
-            uint16_t(rng_.Between(y, r.y1))};
-  }
-  int RandomLayer(int want = -1) {
-    auto& layers = model_.Layers();
-    std::vector<int> pick;
-    for (std::size_t i = 0; i < layers.size(); ++i)
-      if (want < 0 || int(layers[i].shown) == want) pick.push_back(int(i));
-    return pick.empty() ? -1 : pick[std::size_t(rng_.Below(int(pick.size())))];
-  }
-  void Bars(ModelLayer& l, const Rect& in) {
-    for (int k = rng_.Between(1, 3); k > 0; --k) {
-      const Rect bar = RandomInside(in);
-      const uint8_t colour = uint8_t(rng_.Below(colours_));
-      FastBar(bar.x, bar.y, bar.x1, bar.y1, colour);
-      ScreenModel::Draw(l, bar, colour);
-    }
-  }
+  static ImageStkPtr Fs(const ModelLayer& l) { return Fs(l.id); }
 
   void Push() {
     const Rect size{0, 0, uint16_t(rng_.Between(8, maxW_) - 1), uint16_t(rng_.Between(3, maxH_) - 1)};
@@ -171,15 +139,6 @@ class Runner {
     l.r = to;
     l.shown = true;
   }
-  void Rotate() {
-    auto& layers = model_.Layers();
-    const int i = RandomLayer();
-    const int k = rng_.Below(4);
-    const int below = k == 0 ? int(layers.size()) - 1 : k == 1 ? -1 : RandomLayer();
-    last_ = "rotate " + std::to_string(i) + " above " + std::to_string(below);
-    RotateStackImage(Fs(layers[std::size_t(i)]), below < 0 ? nullptr : Fs(layers[std::size_t(below)]));
-    if (below != i && below != i - 1) model_.Rotate(i, below);
-  }
   void Move() {
     const int i = RandomLayer();
     ModelLayer& l = model_.Layers()[std::size_t(i)];
@@ -211,12 +170,7 @@ class Runner {
     CommitUpdate();
   }
 
-  Rng rng_;
   int maxW_, maxH_;
-  Rect area_;
-  ScreenModel model_;
-  int colours_;
-  std::string last_;
 };
 
 struct FrameCase {

@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "FramesFixture.h"
-#include "ScreenModel.h"
+#include "ModelRunner.h"
 
 namespace pane {
 namespace {
 
-using testing::ModeCase;
 using testing::ModelLayer;
-using testing::Rng;
 using testing::ScreenModel;
 
 struct InvariantCase {
@@ -48,13 +46,12 @@ std::vector<const void*> RealOrder() {
   return v;
 }
 
-class Runner {
+class Runner : testing::ModelRunner {
  public:
   Runner(const InvariantCase& c, uint32_t seed)
-      : c_(c), rng_(seed), area_{0, 0, uint16_t(std::min<int>(ActivePaneMode.Maxx(), 359)),
-                                 uint16_t(std::min<int>(ActivePaneMode.Maxy(), 199))},
-        model_(area_, testing::ReadScreen(area_)),
-        colours_(int(ActivePaneMode.MaxColor()) + 1) {}
+      : ModelRunner(seed, {0, 0, uint16_t(std::min<int>(ActivePaneMode.Maxx(), 359)),
+                           uint16_t(std::min<int>(ActivePaneMode.Maxy(), 199))}),
+        c_(c) {}
 
   int cursorMoves = 0, cursorDrawnInUpdate = 0;
 
@@ -71,7 +68,7 @@ class Runner {
     } else if (r < 40) {
       HideOrShow(true);
     } else if (r < 52) {
-      RotateRandom();
+      RotateRandom([](const void* id, const void* below) { IPRotate(Ip(id), Ip(below)); });
     } else if (r < 60) {
       MoveRandom();
     } else if (r < 66) {
@@ -89,16 +86,14 @@ class Runner {
   std::string Check(int n) {
     const bool cursor = MouseShow;
     if (cursor) HideMouse();
-    std::string why = model_.Check(
-        RealOrder(),
+    const std::string why = CheckStep(
+        n, RealOrder(),
         [](const void* id) {
-          auto p = static_cast<const ImageSlice*>(id);
+          const ImagePartial p = Ip(id);
           return Rect{p->x, p->y, p->x1, p->y1};
         },
-        [](const void* id) { return testing::PartialImage(const_cast<ImagePartial>(static_cast<const ImageSlice*>(id))); },
-        testing::ReadScreen(area_));
+        [](const void* id) { return testing::PartialImage(Ip(id)); });
     if (cursor) ShowMouse();
-    if (!why.empty()) why = "step " + std::to_string(n) + " (" + last_ + "): " + why;
     return why;
   }
 
@@ -114,29 +109,10 @@ class Runner {
   }
   static int Width(const Rect& r) { return testing::Width(r); }
   static int Height(const Rect& r) { return testing::Height(r); }
-  Rect RandomInside(const Rect& r) {
-    const int x = rng_.Between(r.x, r.x1), y = rng_.Between(r.y, r.y1);
-    return {uint16_t(x), uint16_t(y), uint16_t(rng_.Between(x, r.x1)), uint16_t(rng_.Between(y, r.y1))};
+  static ImagePartial Ip(const void* id) {
+    return const_cast<ImagePartial>(static_cast<const ImageSlice*>(id));
   }
-  int RandomLayer(int want = -1) {  // want: -1 any, 0 hidden, 1 shown
-    auto& layers = model_.Layers();
-    std::vector<int> pick;
-    for (std::size_t i = 0; i < layers.size(); ++i)
-      if (want < 0 || int(layers[i].shown) == want) pick.push_back(int(i));
-    return pick.empty() ? -1 : pick[std::size_t(rng_.Below(int(pick.size())))];
-  }
-  static ImagePartial Ip(const ModelLayer& l) {
-    return const_cast<ImagePartial>(static_cast<const ImageSlice*>(l.id));
-  }
-  // Some bars into a prepared rectangle of a layer, on the screen and in the model.
-  void Bars(ModelLayer& l, const Rect& in) {
-    for (int k = rng_.Between(1, 3); k > 0; --k) {
-      const Rect bar = RandomInside(in);
-      const uint8_t colour = uint8_t(rng_.Below(colours_));
-      FastBar(bar.x, bar.y, bar.x1, bar.y1, colour);
-      ScreenModel::Draw(l, bar, colour);
-    }
-  }
+  static ImagePartial Ip(const ModelLayer& l) { return Ip(l.id); }
   // The mouse moved somewhere while an update is open: the handler must not draw it.
   void MouseDuringUpdate(const Rect& in) {
     if (rng_.Below(2) == 0) return;
@@ -170,31 +146,19 @@ class Runner {
       return;
     }
     Rect to = l.r;
-    if (rng_.Below(2) == 0) {
-      const int x = rng_.Between(0, Width(area_) - Width(l.r)), y = rng_.Between(0, Height(area_) - Height(l.r));
-      to = {uint16_t(x), uint16_t(y), uint16_t(x + Width(l.r) - 1), uint16_t(y + Height(l.r) - 1)};
-    }
+    if (rng_.Below(2) == 0) to = RandomPlace(l.r);
     last_ = "show " + std::to_string(i);
     IPShowImage(Ip(l), to.x, to.y);
     l.r = to;
     l.shown = true;
   }
-  void RotateRandom() {
-    auto& layers = model_.Layers();
-    const int i = RandomLayer();
-    const int k = rng_.Below(4);
-    int below = k == 0 ? int(layers.size()) - 1 : k == 1 ? -1 : RandomLayer();
-    last_ = "rotate " + std::to_string(i) + " above " + std::to_string(below);
-    IPRotate(Ip(layers[std::size_t(i)]), below < 0 ? nullptr : Ip(layers[std::size_t(below)]));
-    if (below != i && below != i - 1) model_.Rotate(i, below);
-  }
   void MoveRandom() {
     const int i = RandomLayer();
     ModelLayer& l = model_.Layers()[std::size_t(i)];
-    const int x = rng_.Between(0, Width(area_) - Width(l.r)), y = rng_.Between(0, Height(area_) - Height(l.r));
+    const Rect to = RandomPlace(l.r);
     last_ = "move " + std::to_string(i);
-    IPMoveImage(Ip(l), uint16_t(x), uint16_t(y));
-    l.r = {uint16_t(x), uint16_t(y), uint16_t(x + Width(l.r) - 1), uint16_t(y + Height(l.r) - 1)};
+    IPMoveImage(Ip(l), to.x, to.y);
+    l.r = to;
   }
   void DropRandom() {
     const int i = RandomLayer();
@@ -232,11 +196,6 @@ class Runner {
   }
 
   const InvariantCase& c_;
-  Rng rng_;
-  Rect area_;
-  ScreenModel model_;
-  int colours_;
-  std::string last_;
 };
 
 TEST_P(IPInvariantTest, EveryStepKeepsTheScreenAndTheSaveUnders) {

@@ -14,13 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "diag/Errorlog.h"
-#include "platform/core/Cpu.h"
+#include "StoreFixture.h"
 #include "platform/dos/Dos.h"
-#include "platform/core/Runtime.h"
-#include "support/MachineFixture.h"
 #include "vmem/virtname.h"
-#include "vmem/vmdrive.h"
 #include "vmem/vmdskfile.h"
 #include "vmem/vmerror.h"
 
@@ -28,9 +24,9 @@ namespace pane {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int32_t kBig = 268435455;
+using testing::kBig;
 
-class StorageDiskTest : public testing::MachineTest {
+class StorageDiskTest : public testing::StorageTest {
  protected:
   StorageDiskTest() {
     for (char letter : {'C', 'D', 'E'}) {
@@ -44,14 +40,6 @@ class StorageDiskTest : public testing::MachineTest {
   }
   ~StorageDiskTest() override {
     for (const std::string& r : roots_) fs::remove_all(r);
-  }
-  void SetUp() override {
-    MachineTest::SetUp();
-    Boot();
-  }
-  static void Boot() {
-    ErrorlogInit();
-    vmdriveInit();
   }
   void SetTmp(const std::string& value) {
     config.env = {{"TMP", value}};
@@ -177,24 +165,19 @@ TEST_F(StorageDiskTest, AnExistingFileIsNeverOpenedOrEmptied) {
 
   // A name that appears between the search and the creation: creation refuses it and a
   // fresh name is made.
-  static int lies = 0, creates = 0;
-  static FarPtr previous;
-  previous = GetIntVec(0x21);
-  SetIntVec(0x21, InstallRoutine(CodeArea::Program, [](Registers& r) {
-              if (r.ah() == 0x5B) ++creates;
-              // The search for the swap file's name does not see the file.
-              std::string path;
-              for (uint32_t at = FarPtr(r.ds, r.dx).Linear(); Mem().ReadB(at) && path.size() < 128;
-                   ++at)
-                path += char(Mem().ReadB(at));
-              if (r.ah() == 0x4E && lies > 0 && path.find('~') != std::string::npos) {
-                --lies;
-                r.ax = dosNoMoreFiles;
-                r.set_carry(true);
-                return;
-              }
-              CallInterrupt(previous, r);
-            }));
+  int lies = 0, creates = 0;
+  testing::Tap(0x21, [&](Registers& r) {
+    if (r.ah() == 0x5B) ++creates;
+    // The search for the swap file's name does not see the file.
+    std::string path;
+    for (uint32_t at = FarPtr(r.ds, r.dx).Linear(); Mem().ReadB(at) && path.size() < 128; ++at)
+      path += char(Mem().ReadB(at));
+    if (r.ah() != 0x4E || lies == 0 || path.find('~') == std::string::npos) return false;
+    --lies;
+    r.ax = dosNoMoreFiles;
+    r.set_carry(true);
+    return true;
+  });
   const std::string next = virtname().str();
   lies = 0;
   std::ofstream(Host(next)) << "MINE";
@@ -218,16 +201,13 @@ TEST_F(StorageDiskTest, TheSwapFileIsReadableByItsOwnerOnly) {
 }
 
 TEST_F(StorageDiskTest, AWriteGoesInPiecesOf32768) {
-  static std::vector<uint16_t> writes;
-  static FarPtr previous;
-  writes.clear();
+  std::vector<uint16_t> writes;
   VDRVFile f = VDRVOpen(dsktype, 1000, kBig);
   ASSERT_NE(f, nullptr);
-  previous = GetIntVec(0x21);
-  SetIntVec(0x21, InstallRoutine(CodeArea::Program, [](Registers& r) {
-              if (r.ah() == 0x40) writes.push_back(r.cx);
-              CallInterrupt(previous, r);
-            }));
+  testing::Tap(0x21, [&](Registers& r) {
+    if (r.ah() == 0x40) writes.push_back(r.cx);
+    return false;
+  });
   const uint32_t n = 100'000;
   uint8_t* src = static_cast<uint8_t*>(GetMem(n));
   for (uint32_t i = 0; i < n; ++i) src[i] = uint8_t(i * 31 + (i >> 12));
@@ -246,16 +226,13 @@ TEST_F(StorageDiskTest, AWriteGoesInPiecesOf32768) {
 }
 
 TEST_F(StorageDiskTest, SmallReadsComeFromTheSectorAsTheFileHoldsIt) {
-  static std::vector<uint16_t> reads;
-  static FarPtr previous;
-  reads.clear();
+  std::vector<uint16_t> reads;
   VDRVFile f = VDRVOpen(dsktype, 1000, kBig);
   ASSERT_NE(f, nullptr);
-  previous = GetIntVec(0x21);
-  SetIntVec(0x21, InstallRoutine(CodeArea::Program, [](Registers& r) {
-              if (r.ah() == 0x3F) reads.push_back(r.cx);
-              CallInterrupt(previous, r);
-            }));
+  testing::Tap(0x21, [&](Registers& r) {
+    if (r.ah() == 0x3F) reads.push_back(r.cx);
+    return false;
+  });
   const uint32_t n = 100'000;
   uint8_t* file = static_cast<uint8_t*>(GetMem(n));  // what the file should hold
   for (uint32_t i = 0; i < n; ++i) file[i] = uint8_t(i * 29 + (i >> 9));

@@ -6,58 +6,41 @@
 
 #include <vector>
 
-#include "diag/Errorlog.h"
-#include "platform/core/Cpu.h"
+#include "StoreFixture.h"
 #include "platform/devices/Ems.h"
-#include "platform/core/Runtime.h"
-#include "support/MachineFixture.h"
 #include "vmem/VMEMS.h"
-#include "vmem/vmdrive.h"
 #include "vmem/vmemsfile.h"
 #include "vmem/vmerror.h"
 
 namespace pane {
 namespace {
 
-constexpr int32_t kBig = 268435455;
+using testing::kBig;
+using testing::kGuard;
 constexpr int32_t kPage = EMSPageBytes;
 
-class StorageEmsTest : public testing::MachineTest {
+class StorageEmsTest : public testing::StorageTest {
  protected:
   StorageEmsTest() { config.emsKB = 1024; }  // 64 pages
-  void SetUp() override {
-    MachineTest::SetUp();
-    ErrorlogInit();
-    vmdriveInit();
-  }
   EmsDriver& Driver() { return machine->Get<EmsDriver>(); }
-  FarPtr Buffer(uint32_t n) {
-    uint8_t* p = static_cast<uint8_t*>(GetMem(n + 2));
-    p[0] = 0xC3;
-    p[n + 1] = 0xC3;
-    return FarOf(p + 1);
-  }
   // Puts a hook in front of the driver (after the driver check has run) that records the
   // logical page of every mapping and may refuse mappings.
   void Hook() {
     ASSERT_TRUE(EmmInstalled());
-    g_self = this;
-    g_previous = GetIntVec(0x67);
-    SetIntVec(0x67, InstallRoutine(CodeArea::Program, [](Registers& r) {
-                if (r.ah() == 0x44) {
-                  g_self->mapped.push_back(r.bx);
-                  if (g_self->refuseMaps) {
-                    r.set_ah(0x80);
-                    return;
-                  }
-                }
-                CallInterrupt(g_previous, r);
-              }));
+    testing::Tap(0x67, [this](Registers& r) {
+      if (r.ah() != 0x44) return false;
+      mapped.push_back(r.bx);
+      if (refuseMaps) r.set_ah(0x80);
+      return refuseMaps;
+    });
   }
   std::vector<uint16_t> mapped;
   bool refuseMaps = false;
-  static inline StorageEmsTest* g_self = nullptr;
-  static inline FarPtr g_previous;
+};
+
+class StorageEmsAbsentTest : public testing::StorageTest {
+ protected:
+  StorageEmsAbsentTest() { config.emsKB = 0; }
 };
 
 uint8_t Pat(uint32_t i) {
@@ -82,13 +65,7 @@ TEST_F(StorageEmsTest, OpenTakesAtMostTheFreePages) {
   EXPECT_EQ(VMMStatus, VMM_EMS_FULL);
 }
 
-TEST(StorageEmsAbsentTest, NoDriverGives9000AndIsCheckedOnce) {
-  MachineConfig c;
-  c.clock = ClockMode::Virtual;
-  c.echoConsole = false;
-  c.emsKB = 0;
-  Machine m(c);
-  vmdriveInit();
+TEST_F(StorageEmsAbsentTest, NoDriverGives9000AndIsCheckedOnce) {
   EXPECT_FALSE(EmmInstalled());
   EXPECT_EQ(VDRVOpen(emstype, kPage, kBig), nullptr);
   EXPECT_EQ(VMMStatus, VMM_EMS);
@@ -216,8 +193,8 @@ TEST_F(StorageEmsTest, LargeTransfersRoundTripThroughTheWindow) {
   ASSERT_EQ(VMMStatus, 0);
   EXPECT_EQ(f->EMSPosition, int32_t(7 + n));
   for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(HostPtr(dst)[i], Pat(i)) << i;
-  EXPECT_EQ(HostPtr(dst)[-1], 0xC3);
-  EXPECT_EQ(HostPtr(dst)[n], 0xC3);
+  EXPECT_EQ(HostPtr(dst)[-1], kGuard);
+  EXPECT_EQ(HostPtr(dst)[n], kGuard);
 
   // Reading past the file's pages stops at their end.
   EMSSeek(f, 17 * kPage - 10);

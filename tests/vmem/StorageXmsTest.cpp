@@ -6,42 +6,33 @@
 #include <algorithm>
 #include <vector>
 
-#include "diag/Errorlog.h"
-#include "platform/core/Runtime.h"
+#include "StoreFixture.h"
 #include "platform/devices/Xms.h"
-#include "support/MachineFixture.h"
 #include "vmem/VMXMS.h"
-#include "vmem/vmdrive.h"
 #include "vmem/vmerror.h"
 #include "vmem/vmxmsfile.h"
 
 namespace pane {
 namespace {
 
-constexpr int32_t kBig = 268435455;
+using testing::kBig;
+using testing::kGuard;
 
-class StorageXmsTest : public testing::MachineTest {
+class StorageXmsTest : public testing::StorageTest {
  protected:
   StorageXmsTest() { config.xmsKB = 4096; }
-  void SetUp() override {
-    MachineTest::SetUp();
-    ErrorlogInit();
-    vmdriveInit();
-  }
   XmsDriver& Driver() { return machine->Get<XmsDriver>(); }
-  // A buffer in conventional memory with a guard byte on each side.
-  FarPtr Buffer(uint32_t n) {
-    uint8_t* p = static_cast<uint8_t*>(GetMem(n + 2));
-    p[0] = 0xC3;
-    p[n + 1] = 0xC3;
-    return FarOf(p + 1);
-  }
   static uint8_t* Host(FarPtr p) { return HostPtr(p); }
   static int Blocks(XMSFile f) {
     int n = 0;
     for (XMSBlockPtr b = f->RootBlkPtr; b; b = b->nextblockptr) ++n;
     return n;
   }
+};
+
+class StorageXmsAbsentTest : public testing::StorageTest {
+ protected:
+  StorageXmsAbsentTest() { config.xmsKB = 0; }
 };
 
 uint8_t Pat(uint32_t i) {
@@ -70,13 +61,7 @@ TEST_F(StorageXmsTest, OpenTakesAtMostTheFreeMemoryInWholeKB) {
   EXPECT_EQ(VMMStatus, VMM_XMS_FULL);
 }
 
-TEST(StorageXmsAbsentTest, NoDriverGives7000) {
-  MachineConfig c;
-  c.clock = ClockMode::Virtual;
-  c.echoConsole = false;
-  c.xmsKB = 0;
-  Machine m(c);
-  vmdriveInit();
+TEST_F(StorageXmsAbsentTest, NoDriverGives7000) {
   EXPECT_FALSE(XMMInstalled());
   EXPECT_EQ(XMSOpen(1024, kBig), nullptr);
   EXPECT_EQ(VMMStatus, VMM_XMS);
@@ -216,8 +201,8 @@ TEST_F(StorageXmsTest, OddPiecesAcrossBlocksRoundTrip) {
     EXPECT_EQ(f->XMSPosition, pos + len);
     for (int32_t i = 0; i < len; ++i)
       ASSERT_EQ(Host(dst)[i], Pat(uint32_t(pos - 3 + i))) << pos << "+" << i;
-    EXPECT_EQ(Host(dst)[-1], 0xC3) << pos;
-    EXPECT_EQ(Host(dst)[len], 0xC3) << pos;
+    EXPECT_EQ(Host(dst)[-1], kGuard) << pos;
+    EXPECT_EQ(Host(dst)[len], kGuard) << pos;
   }
 }
 
@@ -242,7 +227,7 @@ TEST_F(StorageXmsTest, OddWriteLeavesTheNextByteOfTheFile) {
   EXPECT_EQ(block[1020], 0);
   EXPECT_EQ(block[1021], 0x22);
   EXPECT_EQ(block[1023], 0x22);
-  EXPECT_EQ(Host(twos)[5], 0xC3);  // the byte behind the source was only read, never moved
+  EXPECT_EQ(Host(twos)[5], kGuard);  // the byte behind the source was only read, never moved
 }
 
 TEST_F(StorageXmsTest, ReadPastTheAllocatedBytesStopsThere) {
@@ -253,7 +238,7 @@ TEST_F(StorageXmsTest, ReadPastTheAllocatedBytesStopsThere) {
   XMSBlockRead(f, dst, 100);
   EXPECT_EQ(VMMStatus, VMM_XMS + 0xA4);
   EXPECT_EQ(f->XMSPosition, 1024);  // where the last good piece ended
-  EXPECT_EQ(Host(dst)[100], 0xC3);
+  EXPECT_EQ(Host(dst)[100], kGuard);
   XMSBlockRead(f, FarPtr(0xFFFF, 0xFFF0), 100);  // a buffer running off the address space
   EXPECT_EQ(VMMStatus, VMM_XMS + VMM_BADBUFFER);
 }
