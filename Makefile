@@ -39,9 +39,15 @@ run: run-configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The README's picture of the book picker (docs/bookpick.png), made by the headless runner.
+# The pictures of the README and the guide, made by the headless runner: the book picker and
+# each example with its docs/NAME.script, the guide's steps with examples/guide/stepN.script
+# (step 6 ends on the text screen, taken at the end of the run).
+EXAMPLE_SHOTS = easyout picklist desktop mousecard testcard fontsheet
 screenshot: build
 	$(BUILD)/bookpick --headless --script=docs/bookpick.script
+	@set -e; for p in $(EXAMPLE_SHOTS); do echo "$$p"; $(BUILD)/$$p --headless --script=docs/$$p.script >/dev/null; done
+	@set -e; for n in 1 2 3 4 5; do echo "guide$$n"; $(BUILD)/guide$$n --headless --script=examples/guide/step$$n.script >/dev/null; done
+	$(BUILD)/guide6 --headless --script=examples/guide/step6.script --screenshot=docs/guide6.png >/dev/null
 
 clean:
 	rm -rf $(BUILD)

@@ -57,7 +57,6 @@ void OpenStand() {
   DefineSquareButtonText(stand, 12, 52, 111, 75, 18, 4, "Add one", AddOne);
   DefineLocalKeyClickArea(stand, stand->MsPtr, kKeyA, false, AddOne);
   Say(stand, 12, 80, 200, "Baskets: 0");
-
 }
 
 void FruitStand() {
