@@ -7,6 +7,7 @@
 
 #include "host/HostMain.h"
 #include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "text/PaneText.h"
 
 namespace {

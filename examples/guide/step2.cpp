@@ -11,6 +11,7 @@
 #include "events/EventManager.h"
 #include "host/HostMain.h"
 #include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "text/PaneText.h"
 
 namespace {

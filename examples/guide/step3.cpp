@@ -13,6 +13,7 @@
 #include "host/HostMain.h"
 #include "menus/PickList.h"
 #include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "text/PaneText.h"
 
 namespace {

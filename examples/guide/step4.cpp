@@ -10,10 +10,11 @@
 
 #include "events/ClickAreas.h"
 #include "events/EventManager.h"
-#include "frames/FrameMover.h"
+#include "events/FrameMover.h"
 #include "host/HostMain.h"
 #include "menus/PickList.h"
 #include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "text/PaneText.h"
 
 namespace {

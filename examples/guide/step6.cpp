@@ -11,12 +11,13 @@
 #include "diag/Errorlog.h"
 #include "events/ClickAreas.h"
 #include "events/EventManager.h"
+#include "events/FrameMover.h"
 #include "events/PendingEvents.h"
-#include "frames/FrameMover.h"
 #include "host/HostMain.h"
 #include "menus/PickList.h"
 #include "platform/core/Cpu.h"
 #include "shell/PaneMain.h"
+#include "stock/PaneStock.h"
 #include "text/PaneText.h"
 
 namespace {
