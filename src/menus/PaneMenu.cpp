@@ -96,6 +96,7 @@ OptionMPtr CreateOptionMenu(fontptr font) {
   om->slidems = nullptr;
   om->selectedOEnum = 0;
   om->activated = false;
+  om->focusx = om->focusy = 0;
   om->activateproc = NilUnitProc;
   om->selecteddisplay = nildisplay;
   om->selectedproc = NilUnitProc;

@@ -51,6 +51,7 @@ struct OptionMenu {
   MsClickPtr slidems;       // the menu's slider, nil when none
   uint16_t selectedOEnum;   // number (from 1) of the selected entry, 0 for none
   bool activated;           // the picklist is activated
+  uint16_t focusx, focusy;  // its frame's corner when the focus box shown now was drawn
   Callproc activateproc;    // called when the user starts to work in the list
   PickDisplayCallproc selecteddisplay;
   Callproc selectedproc;    // called when an entry is chosen; NilUnitProc: the entry's own

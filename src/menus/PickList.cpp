@@ -121,35 +121,71 @@ void InvertArea(const PickRect& r) {
   }
 }
 
-void DottedXORBox(const PickRect& r) {
-  const uint16_t mask = ActivePaneMode.PaneFillMask();
-  ActivePaneMode.SetPaneFillMask(kFocusMask);
-  XORBox(r.x, r.y, r.x1, r.y1, kFocusColor);
-  ActivePaneMode.SetPaneFillMask(mask);
-}
-
 namespace {
+uint8_t RotateRight(uint8_t bits, int by) {
+  by &= 7;
+  return uint8_t((bits >> by) | (bits << ((8 - by) & 7)));
+}
 PickRect Inset(PickRect r, uint16_t by) {
   return {uint16_t(r.x + by), uint16_t(r.y + by), uint16_t(r.x1 - by), uint16_t(r.y1 - by)};
 }
 void Prepare(ImageStkPtr fs, const PickRect& s) { PrepareForPartialUpdate(fs, s.x, s.y, s.x1, s.y1); }
 }  // namespace
 
-void ToggleFocusBox(ImageStkPtr fs, MsClickPtr ms) {
+void DottedXORBox(const PickRect& r, int dx, int dy) {
+  const VideoInfoPtr m = ActivePaneMode;
+  if (!m) return;
+  const uint16_t mask = m.PaneFillMask(), rmw = m.RmwBits();
+  // A line's dots run along its major axis: the sides across by dx, the sides down by dy.
+  const uint16_t across = RotateRight(kFocusMask, dx), down = RotateRight(kFocusMask, dy);
+  m.SetRmwBits(FGXor);
+  const auto line = [&](uint16_t pattern, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+    m.SetPaneFillMask(pattern);
+    FastLine(x, y, x1, y1, kFocusColor);
+  };
+  // The sides as FastRect draws them, each pixel once.
+  if (r.y == r.y1) {
+    line(across, r.x, r.y, r.x1, r.y1);
+  } else if (r.x == r.x1) {
+    line(down, r.x, r.y, r.x1, r.y1);
+  } else {
+    line(across, uint16_t(r.x + 1), r.y, r.x1, r.y);
+    line(down, r.x1, uint16_t(r.y + 1), r.x1, r.y1);
+    line(across, uint16_t(r.x1 - 1), r.y1, r.x, r.y1);
+    line(down, r.x, uint16_t(r.y1 - 1), r.x, r.y);
+  }
+  m.SetRmwBits(rmw);
+  m.SetPaneFillMask(mask);
+}
+
+// The dots of a line pattern stay where the screen put them, so a box drawn before its frame
+// moved has them shifted against a box drawn now: it is taken off with the shift of the move
+// since it was drawn, and a new one is drawn as on a frame that never moved.
+void FocusMark(ImageStkPtr fs, OptionMPtr om, const PickRect& row, bool on) {
+  if (on) {
+    om->focusx = fs->x;
+    om->focusy = fs->y;
+    DottedXORBox(Inset(row, 1), 0, 0);
+  } else {
+    DottedXORBox(Inset(row, 1), int(fs->x) - om->focusx, int(fs->y) - om->focusy);
+  }
+}
+
+void ToggleFocusBox(ImageStkPtr fs, OptionMPtr om, MsClickPtr ms, bool on) {
   const PickRect s = OnScreen(fs, AreaRect(ms));
   Prepare(fs, s);
-  DottedXORBox(Inset(s, 1));
+  FocusMark(fs, om, s, on);
   CommitUpdate();
 }
 
 void HighlightPickItem(ImageStkPtr fs, OptionEPtr item, bool on) {
   if (item == nullptr || item->entryms == nullptr) return;
-  const bool activated = item->OM->activated;
+  const OptionMPtr om = item->OM;
   const PickRect s = OnScreen(fs, AreaRect(item->entryms));
   Prepare(fs, s);
-  if (!on && activated) DottedXORBox(Inset(s, 1));
+  if (!on && om->activated) FocusMark(fs, om, s, false);
   InvertArea(s);
-  if (on && activated) DottedXORBox(Inset(s, 1));
+  if (on && om->activated) FocusMark(fs, om, s, true);
   CommitUpdate();
 }
 
@@ -243,11 +279,11 @@ void DrawPickItems(ImageStkPtr fs, OptionMPtr om, uint16_t first, uint16_t count
     if (first + k - 1 == om->selectedOEnum) {
       const PickRect s = OnScreen(fs, row.rect);
       InvertArea(s);
-      if (om->activated) DottedXORBox(Inset(s, 1));
+      if (om->activated) FocusMark(fs, om, s, true);
     }
   }
   if (om->activated && first == 1 && om->selectedOEnum == 0 && k > 1)
-    DottedXORBox(Inset(OnScreen(fs, PickRowOf(area, om->margin, rh, 1).rect), 1));
+    FocusMark(fs, om, OnScreen(fs, PickRowOf(area, om->margin, rh, 1).rect), true);
   expandmenucontrols = true;
 }
 
@@ -255,7 +291,7 @@ void ClearPickItems(ImageStkPtr fs, OptionMPtr om) {
   const OptionEPtr firstItem = om->FirstEntry;
   if (om->activated && om->selectedOEnum == 0 && om->CurrentOEnum == 1 && firstItem != nullptr &&
       firstItem->entryms != nullptr)
-    ToggleFocusBox(fs, firstItem->entryms);
+    ToggleFocusBox(fs, om, firstItem->entryms, false);
   uint16_t i = om->CurrentOEnum;
   OptionEPtr oe = GetOMOE(om, i);
   for (uint16_t k = 0; oe != nullptr && k < om->displaynum; ++k, ++i, oe = oe->NextOE) {
@@ -439,7 +475,7 @@ void DropAreaDisplay(OptionMPtr om, bool highlighted) {
   }
   if (highlighted) {
     InvertArea(Inset(f, 2));
-    DottedXORBox(Inset(f, 2));
+    DottedXORBox(Inset(f, 2), 0, 0);  // on the field filled afresh
   }
   CommitUpdate();
 }
@@ -484,7 +520,7 @@ void ActivatePicklist(OptionMPtr om) {
       om->CurrentOEnum = om->selectedOEnum != 0 ? om->selectedOEnum : 1;
       RedrawPickList(fs, om);
     } else {
-      ToggleFocusBox(fs, item->entryms);
+      ToggleFocusBox(fs, om, item->entryms, true);
     }
   }
   if (om->selecteddisplay != nildisplay) om->selecteddisplay(om, true);
@@ -498,7 +534,7 @@ void deActivatePicklist(OptionMPtr om) {
   // Only an in-place list has its rows in fs; an open drop-down list's go with its frame.
   if (const OptionEPtr item = FocusItem(om);
       om->ms == nullptr && item != nullptr && item->entryms != nullptr)
-    ToggleFocusBox(fs, item->entryms);
+    ToggleFocusBox(fs, om, item->entryms, false);
   om->activated = false;
   DropUserDatabykey(fs, PickListKey);
   for (const uint16_t key : {73, 81, 72, 80}) DropKeyClick(fs, key, nullptr);

@@ -110,7 +110,7 @@ uint16_t PickItemClick(ImageStkPtr fs, MsClickPtr ms) {
     }
   } else {
     if (om->activated && om->FirstEntry != nullptr && om->FirstEntry->entryms != nullptr)
-      ToggleFocusBox(fs, om->FirstEntry->entryms);
+      ToggleFocusBox(fs, om, om->FirstEntry->entryms, false);
     HighlightPickItem(fs, item, true);
   }
   SelectItem(om, ItemNumber(item));
@@ -184,7 +184,7 @@ uint16_t PickKeyDown(ImageStkPtr fs, MsClickPtr) {
     NewTop(fs, om, sel > Top(om) ? uint16_t(sel - om->displaynum + 1) : (sel == 0 ? 1 : sel));
   if (sel >= om->numofentries || next == nullptr) return 1;
   if (none) {
-    if (om->activated && cur->entryms != nullptr) ToggleFocusBox(fs, cur->entryms);
+    if (om->activated && cur->entryms != nullptr) ToggleFocusBox(fs, om, cur->entryms, false);
     HighlightPickItem(fs, next, true);
     SelectItem(om, 1);
   } else {

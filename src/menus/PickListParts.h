@@ -38,10 +38,14 @@ PickRect AreaRect(MsClickPtr ms);
 
 // Inverts a screen rectangle; the caller holds the update.
 void InvertArea(const PickRect& r);
-// The dotted focus box on a screen rectangle; drawn twice it is gone.
-void DottedXORBox(const PickRect& r);
-// The focus box one pixel inside the area, inside its own update.
-void ToggleFocusBox(ImageStkPtr fs, MsClickPtr ms);
+// The dotted focus box on a screen rectangle, its dots shifted by (dx, dy) from where the
+// screen's line pattern puts them; drawn twice with the same shift it is gone.
+void DottedXORBox(const PickRect& r, int dx, int dy);
+// The focus box one pixel inside a row of fs drawn (on) or taken off, wherever fs has moved
+// since it was drawn; the caller holds the update.
+void FocusMark(ImageStkPtr fs, OptionMPtr om, const PickRect& row, bool on);
+// The focus box inside the area drawn or taken off, inside its own update.
+void ToggleFocusBox(ImageStkPtr fs, OptionMPtr om, MsClickPtr ms, bool on);
 // The item's row inverted on or off (with the focus box when the list is activated).
 void HighlightPickItem(ImageStkPtr fs, OptionEPtr item, bool on);
 

@@ -265,6 +265,48 @@ TEST_P(PickBBModes, ShowpickWritesTheNameColourZeroOnTheHighestColour) {
   });
 }
 
+// The picker's frame dragged with the right button, then the keys: the focus box that moved
+// with the frame goes where the keys take the focus, and the list looks as one drawn afresh
+// where the frame now is.
+TEST_P(PickBBModes, AMovedPickerKeepsNoBoxBehindTheKeys) {
+  struct Move {
+    int dx, dy;
+  } moves[] = {{1, 0}, {0, 1}, {1, 1}, {-1, 0}, {0, -3}, {2, 3}, {4, 4}, {0, 0}};
+  for (const Move mv : moves) {
+    Remake();
+    RunPick([&] {
+      MakePicker();
+      const std::string what = "moved by " + std::to_string(mv.dx) + ", " + std::to_string(mv.dy);
+      const int x = SX(400), y = fs->y1 - 10;  // the frame's own ground: no area there
+      const uint16_t fx = fs->x, fy = fs->y;
+      input.Then([=, this] { hw().Move(x, y); });
+      input.Then([this] { hw().Press(kMouseRight); });
+      input.Then([=, this] { hw().Move(x + mv.dx, y + mv.dy); });
+      input.Then([] {});
+      input.Then([this] { hw().Release(kMouseRight); });
+      Passes();
+      ASSERT_EQ(fs->x, fx + mv.dx) << what;
+      ASSERT_EQ(fs->y, fy + mv.dy) << what;
+      HideMouse();
+      // Down, down past the bottom row (the list scrolls), and back up to the first book.
+      const struct {
+        KeyId key;
+        int times;
+        uint16_t sel;
+      } steps[] = {{key::Kp2, 1, 2}, {key::Kp2, 8, 10}, {key::Kp8, 9, 1}};
+      for (const auto& st : steps) {
+        for (int i = 0; i < st.times; ++i) {
+          Tap(st.key);
+          Passes(1);
+        }
+        ASSERT_EQ(om->selectedOEnum, st.sel) << what;
+        const std::vector<int> left = ListPixels();
+        EXPECT_EQ(Redrawn(), left) << what << ", at " << st.sel;
+      }
+    });
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Vga, PickBBVga,
                          ::testing::Values(testing::ModeCase{"VGA640x480x16", AdapterKind::VGA}),
                          ModeCaseName);
