@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/PGIDriver.h"
 #include "platform/core/Cpu.h"
@@ -548,6 +549,78 @@ void OverlayIMG(uint16_t x, uint16_t y, std::span<const uint8_t> src, std::span<
   c.dst = dst;
   c.src = src;
   CallDriver(drvslot::kOverlayIMG, c);
+}
+
+// A driver without the part slots gets the same result through a whole image of the part,
+// the part first cut to its source (an image, or the screen), as the slots cut it.
+namespace {
+std::vector<uint8_t> PartImage(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  const int32_t size = BigImageSize(x, y, x1, y1);
+  return std::vector<uint8_t>(std::size_t(std::max(size, 0)));
+}
+
+// The part cut to a source of w x h pixels; false when nothing of it is left.
+bool CutPart(uint16_t x, uint16_t y, uint16_t& x1, uint16_t& y1, uint32_t w, uint32_t h) {
+  if (x > x1 || y > y1 || x >= w || y >= h) return false;
+  x1 = uint16_t(std::min<uint32_t>(x1, w - 1));
+  y1 = uint16_t(std::min<uint32_t>(y1, h - 1));
+  return true;
+}
+
+// An image's width and height from its header (rows, bytes per row, mask of the last byte).
+bool ImageExtent(std::span<const uint8_t> img, uint32_t& w, uint32_t& h) {
+  if (img.size() < 6) return false;
+  h = uint32_t(img[0] | (img[1] << 8));
+  const uint32_t bpr = uint32_t(img[2] | (img[3] << 8));
+  int ones = 0;
+  while (ones < 8 && (img[4] & (0x80 >> ones))) ++ones;
+  w = bpr == 0 ? 0 : (bpr - 1) * 8 + uint32_t(ones == 0 ? 8 : ones);
+  return w > 0 && h > 0;
+}
+}  // namespace
+
+void CopyIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<const uint8_t> src,
+             uint16_t dx, uint16_t dy, std::span<uint8_t> dst) {
+  DriverCall c = Rect(x, y, x1, y1);
+  c.dx = dx;
+  c.dy = dy;
+  c.dst = dst;
+  c.src = src;
+  uint32_t w = 0, h = 0;
+  if (CallDriver(drvslot::kCopyIMG, c) || !ImageExtent(src, w, h) || !CutPart(x, y, x1, y1, w, h))
+    return;
+  std::vector<uint8_t> part = PartImage(x, y, x1, y1);
+  ExtractIMG(x, y, x1, y1, part, src);
+  OverlayIMG(dx, dy, part, dst);
+}
+
+void GetIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t dx, uint16_t dy,
+                std::span<uint8_t> dst) {
+  DriverCall c = Rect(x, y, x1, y1);
+  c.dx = dx;
+  c.dy = dy;
+  c.dst = dst;
+  if (CallDriver(drvslot::kGetIMGPart, c) || !ActivePaneMode ||
+      !CutPart(x, y, x1, y1, ActivePaneMode.Maxx() + 1u, ActivePaneMode.Maxy() + 1u))
+    return;
+  std::vector<uint8_t> part = PartImage(x, y, x1, y1);
+  GetBitI(x, y, x1, y1, part);
+  OverlayIMG(dx, dy, part, dst);
+}
+
+void PutIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<const uint8_t> src,
+                uint16_t dx, uint16_t dy) {
+  DriverCall c = Rect(x, y, x1, y1);
+  c.dx = dx;
+  c.dy = dy;
+  c.src = src;
+  uint32_t w = 0, h = 0;
+  if (CallDriver(drvslot::kPutIMGPart, c) || !ImageExtent(src, w, h) ||
+      !CutPart(x, y, x1, y1, w, h))
+    return;
+  std::vector<uint8_t> part = PartImage(x, y, x1, y1);
+  ExtractIMG(x, y, x1, y1, part, src);
+  Putbiti(dx, dy, part, FGNorm);
 }
 
 void MCursorOn(int16_t x, int16_t y) {

@@ -60,11 +60,14 @@ constexpr uint16_t kGetBitI = 10;
 constexpr uint16_t kPutbiti = 11;
 constexpr uint16_t kExtractIMG = 12;
 constexpr uint16_t kOverlayIMG = 13;
+constexpr uint16_t kCopyIMG = 14;
 constexpr uint16_t kPaneWrtChar = 15;
 constexpr uint16_t kMCursorOff = 16;
 constexpr uint16_t kMCursorOn = 17;
 constexpr uint16_t kMSetPos = 18;
 constexpr uint16_t kMoveVideoPixels = 19;
+constexpr uint16_t kGetIMGPart = 20;
+constexpr uint16_t kPutIMGPart = 21;
 constexpr uint16_t kFastBar = 22;
 constexpr uint16_t kFastPatternBar = 23;
 constexpr uint16_t kfgforcechip = 25;
@@ -288,6 +291,17 @@ void Putbiti(uint16_t x, uint16_t y, std::span<const uint8_t> buf, uint16_t mode
 void ExtractIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_t> dst,
                 std::span<const uint8_t> src);
 void OverlayIMG(uint16_t x, uint16_t y, std::span<const uint8_t> src, std::span<uint8_t> dst);
+// Parts of images without a whole image in between, each copying and cut to both sides (what
+// lies outside an image or the screen is neither read nor written):
+// the part (x, y)-(x1, y1) of src, relative to src, into dst with its corner at (dx, dy) of dst;
+void CopyIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<const uint8_t> src,
+             uint16_t dx, uint16_t dy, std::span<uint8_t> dst);
+// the screen rectangle (x, y)-(x1, y1) into dst with its corner at (dx, dy) of dst;
+void GetIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t dx, uint16_t dy,
+                std::span<uint8_t> dst);
+// the part (x, y)-(x1, y1) of src onto the screen with its corner at (dx, dy).
+void PutIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<const uint8_t> src,
+                uint16_t dx, uint16_t dy);
 
 // The toolkit's own mouse cursor, drawn from the active mode's MouseMask, MouseColor and hot
 // spot; MCursorOn saves the pixels it covers, MCursorOff puts them back.

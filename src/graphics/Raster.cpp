@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/core/HostCopy.h"
+
 namespace pane {
 namespace {
 
@@ -92,20 +94,6 @@ bool WriteHeader(std::span<uint8_t> img, int planes, int64_t w, int64_t h, Image
 // Image planes run from the highest bit plane down to plane 0.
 std::size_t PlaneStart(const ImageHeader& hd, int planes, int p) {
   return 6 + std::size_t(planes - 1 - p) * hd.planeBytes;
-}
-
-// Copies n bytes in pieces of 2 KB: single large copies between buffers whose addresses differ
-// by a few bytes past a 4 KB multiple (an image's 6-byte header against video memory) run
-// several times slower than copies of this size.
-void CopyBytes(uint8_t* dst, const uint8_t* src, std::size_t n) {
-  constexpr std::size_t kPiece = 2048;
-  while (n) {
-    const std::size_t k = std::min(n, kPiece);
-    std::memcpy(dst, src, k);
-    dst += k;
-    src += k;
-    n -= k;
-  }
 }
 
 // True when the image's rows are whole rows of a linear page lying inside the screen, so a
@@ -772,6 +760,51 @@ int RowsOn(int64_t y, uint32_t h, int64_t height) {
   return int(std::clamp<int64_t>(height - y, 0, int64_t(h)));
 }
 
+// Copies w bits x h rows from bit sx of the source rows to bit dx of the destination rows,
+// replacing them; the caller has cut w to both rows. A source at a byte boundary goes
+// straight through the row writer; a shifted one is first read left-aligned into a buffer a
+// band of rows at a time.
+class RowCopier {
+ public:
+  RowCopier(int srcBits, int sx, int dstBits, int dx, int w)
+      : srcBits_(srcBits), sx_(sx), w_(w), write_(dstBits, dx, w, FGNorm, false) {}
+
+  void Rows(RowRun<const uint8_t> src, const uint8_t* srcEnd, RowRun<uint8_t> dst,
+            const uint8_t* dstEnd) const {
+    if (write_.Outside() || w_ <= 0 || dst.count <= 0) return;
+    auto op = [](uint64_t d, uint64_t v, uint64_t m) { return (d & ~m) | (v & m); };
+    if ((sx_ & 7) == 0) {
+      write_.Rows(dst, dstEnd, {src.at + (sx_ >> 3), src.stride, dst.count}, srcEnd, op);
+      return;
+    }
+    const RowReader read(srcBits_, sx_, w_);
+    const int n = (w_ + 7) / 8;
+    uint8_t band[kBandBytes];
+    const int per = std::max(1, int(kBandBytes) / n);
+    for (int r = 0; r < dst.count; r += per) {
+      const int k = std::min(per, dst.count - r);
+      read.Rows({src.at + r * src.stride, src.stride, k}, srcEnd, {band, n, k});
+      write_.Rows({dst.at + r * dst.stride, dst.stride, k}, dstEnd, {band, n, k}, band + per * n, op);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBandBytes = 8192;  // a row of the widest image, 65535 bits
+  int srcBits_, sx_, w_;
+  RowWriter write_;
+};
+
+// The part of a w x h rectangle at (x, y) in a source of sw x sh that lands at (dx, dy) in a
+// destination of dw x dh, both cut to their edges: the width and height left (0 or less when
+// nothing is left).
+struct Cut {
+  int64_t w, h;
+};
+Cut CutTo(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sw, int64_t sh, int64_t dx,
+          int64_t dy, int64_t dw, int64_t dh) {
+  return {std::min({w, sw - x, dw - dx}), std::min({h, sh - y, dh - dy})};
+}
+
 }  // namespace
 
 // ---- Slot routines --------------------------------------------------------------------------
@@ -925,6 +958,64 @@ void ROverlayIMG(const DriverFamily& f, DriverCall& c) {
   }
 }
 
+void RCopyIMG(const DriverFamily& f, DriverCall& c) {
+  ImageHeader sh, dh;
+  if (!ReadHeader(c.src, f.planes, sh)) return;
+  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, dh)) return;
+  const Cut cut = CutTo(c.x, c.y, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, sh.w, sh.h,
+                        c.dx, c.dy, dh.w, dh.h);
+  if (cut.w <= 0 || cut.h <= 0) return;
+  const RowCopier copy(int(sh.w), c.x, int(dh.w), c.dx, int(cut.w));
+  const uint8_t* srcEnd = c.src.data() + c.src.size();
+  const uint8_t* dstEnd = c.dst.data() + c.dst.size();
+  for (int p = 0; p < f.planes; ++p) {
+    const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p) + std::size_t(c.y) * sh.bpr;
+    uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p) + std::size_t(c.dy) * dh.bpr;
+    copy.Rows({in, std::ptrdiff_t(sh.bpr), int(cut.h)}, srcEnd,
+              {out, std::ptrdiff_t(dh.bpr), int(cut.h)}, dstEnd);
+  }
+}
+
+void RGetIMGPart(const DriverFamily& f, DriverCall& c) {
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s)) return;
+  ImageHeader dh;
+  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, dh)) return;
+  const Cut cut = CutTo(c.x, c.y, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, s.width,
+                        s.height, c.dx, c.dy, dh.w, dh.h);
+  if (cut.w <= 0 || cut.h <= 0) return;
+  const RowCopier copy(s.width, c.x, int(dh.w), c.dx, int(cut.w));
+  const uint8_t* dstEnd = c.dst.data() + c.dst.size();
+  for (int p = 0; p < f.planes; ++p) {
+    uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p) + std::size_t(c.dy) * dh.bpr;
+    const uint8_t* end = s.base[p] + s.room;
+    ForBanks(s, p, c.y, int(cut.h), [&](int k, int banks, RowRun<uint8_t> run) {
+      copy.Rows({run.at, run.stride, run.count}, end,
+                {out + std::size_t(k) * dh.bpr, std::ptrdiff_t(banks) * dh.bpr, run.count}, dstEnd);
+    });
+  }
+}
+
+void RPutIMGPart(const DriverFamily& f, DriverCall& c) {
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s)) return;
+  ImageHeader sh;
+  if (!ReadHeader(c.src, f.planes, sh)) return;
+  const Cut cut = CutTo(c.x, c.y, int64_t(c.x1) - c.x + 1, int64_t(c.y1) - c.y + 1, sh.w, sh.h,
+                        c.dx, c.dy, s.width, s.height);
+  if (cut.w <= 0 || cut.h <= 0) return;
+  const RowCopier copy(int(sh.w), c.x, s.width, c.dx, int(cut.w));
+  const uint8_t* srcEnd = c.src.data() + c.src.size();
+  for (int p = 0; p < f.planes; ++p) {
+    const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p) + std::size_t(c.y) * sh.bpr;
+    const uint8_t* end = s.base[p] + s.room;
+    ForBanks(s, p, c.dy, int(cut.h), [&](int k, int banks, RowRun<uint8_t> run) {
+      copy.Rows({in + std::size_t(k) * sh.bpr, std::ptrdiff_t(banks) * sh.bpr, run.count}, srcEnd,
+                run, end);
+    });
+  }
+}
+
 void RMCursorOff(const DriverFamily& f, DriverCall&) {
   RestoreCursor(f);
 }
@@ -1014,6 +1105,9 @@ void FillSharedRoutines(DriverFamily& f) {
   f.routines[drvslot::kPutbiti] = RPutbiti;
   f.routines[drvslot::kExtractIMG] = RExtractIMG;
   f.routines[drvslot::kOverlayIMG] = ROverlayIMG;
+  f.routines[drvslot::kCopyIMG] = RCopyIMG;
+  f.routines[drvslot::kGetIMGPart] = RGetIMGPart;
+  f.routines[drvslot::kPutIMGPart] = RPutIMGPart;
   f.routines[drvslot::kPaneWrtChar] = RPaneWrtChar;
   f.routines[drvslot::kMCursorOff] = RMCursorOff;
   f.routines[drvslot::kMCursorOn] = RMCursorOn;

@@ -254,5 +254,100 @@ TEST_P(ImageTransferTest, ImagesOverlaidChangeOnlyTheirPixelsInTheDestination) {
   });
 }
 
+// A part of w x h at (x, y) of a source, or now and then one running past its right or lower
+// edge; a quarter of them at byte boundaries, so the straight and the shifted copies both run.
+struct Part {
+  int x, y, w, h;
+};
+Part RandomPart(std::mt19937& rng, int k, int sw, int sh) {
+  int x = int(rng() % uint32_t(sw)), y = int(rng() % uint32_t(sh));
+  if (k % 4 == 0) x &= ~7;
+  const int w = 1 + int(rng() % uint32_t(sw - x + (k % 6 == 0 ? 20 : 0)));
+  const int h = 1 + int(rng() % uint32_t(sh - y + (k % 6 == 0 ? 3 : 0)));
+  return {x, y, w, h};
+}
+// Where a part goes in a destination of dw x dh: inside, now and then over its edges.
+void RandomCorner(std::mt19937& rng, int k, int dw, int dh, int& dx, int& dy) {
+  dx = (k % 5 == 0) ? std::max(0, dw - 1 - int(rng() % 24)) : int(rng() % uint32_t(dw));
+  dy = (k % 7 == 0) ? std::max(0, dh - 1 - int(rng() % 4)) : int(rng() % uint32_t(dh));
+  if (k % 8 < 2) dx &= ~7;
+}
+
+TEST_P(ImageTransferTest, PartsCopiedBetweenImagesChangeOnlyTheirPixelsInTheDestination) {
+  RunIn([](const Video& v, std::mt19937& rng) {
+    for (int k = 0; k < 500; ++k) {
+      Img src{}, dst{};
+      const int sw = Width(rng, 400), sh = 1 + int(rng() % 30);
+      const int dw = Width(rng, 400), dh = 1 + int(rng() % 30);
+      const std::vector<uint8_t> sb = RandomImage(rng, v.Planes(), sw, sh, (k & 1) ? 16 : 0, src);
+      std::vector<uint8_t> db = RandomImage(rng, v.Planes(), dw, dh, (k & 2) ? 16 : 0, dst);
+      const Part pt = RandomPart(rng, k, sw, sh);
+      int dx = 0, dy = 0;
+      RandomCorner(rng, k, dw, dh, dx, dy);
+      std::vector<uint8_t> want = db;
+      for (int j = 0; j < pt.h && pt.y + j < sh && dy + j < dh; ++j)
+        for (int i = 0; i < pt.w && pt.x + i < sw && dx + i < dw; ++i)
+          dst.SetPixel(want, dx + i, dy + j, src.Pixel(sb, pt.x + i, pt.y + j));
+      CopyIMG(uint16_t(pt.x), uint16_t(pt.y), uint16_t(pt.x + pt.w - 1), uint16_t(pt.y + pt.h - 1),
+              sb, uint16_t(dx), uint16_t(dy), db);
+      ASSERT_EQ(db, want) << "case " << k << ": " << pt.w << "x" << pt.h << " at " << pt.x << ","
+                          << pt.y << " of " << sw << "x" << sh << " to " << dx << "," << dy
+                          << " of " << dw << "x" << dh;
+    }
+  });
+}
+
+TEST_P(ImageTransferTest, ScreenPartsReadIntoImagesChangeOnlyTheirPixels) {
+  RunIn([](const Video& v, std::mt19937& rng) {
+    for (int k = 0; k < 300; ++k) {
+      v.Fill(rng);
+      const std::vector<uint8_t> screen = v.Grab();
+      Img dst{};
+      const int dw = Width(rng, 400), dh = 1 + int(rng() % 30);
+      std::vector<uint8_t> db = RandomImage(rng, v.Planes(), dw, dh, (k & 1) ? 16 : 0, dst);
+      // Parts of the screen, some over its right or lower edge.
+      Part pt{int(rng() % uint32_t(v.width)), int(rng() % uint32_t(v.height)), Width(rng, v.width),
+              1 + int(rng() % 30)};
+      if (k % 5 == 0) pt.x = v.width - 1 - int(rng() % 24);
+      if (k % 7 == 0) pt.y = v.height - 1 - int(rng() % 8);
+      if (k % 4 == 0) pt.x &= ~7;
+      int dx = 0, dy = 0;
+      RandomCorner(rng, k, dw, dh, dx, dy);
+      std::vector<uint8_t> want = db;
+      for (int j = 0; j < pt.h && pt.y + j < v.height && dy + j < dh; ++j)
+        for (int i = 0; i < pt.w && pt.x + i < v.width && dx + i < dw; ++i)
+          dst.SetPixel(want, dx + i, dy + j, v.Pixel(screen, pt.x + i, pt.y + j));
+      GetIMGPart(uint16_t(pt.x), uint16_t(pt.y), uint16_t(pt.x + pt.w - 1),
+                 uint16_t(pt.y + pt.h - 1), uint16_t(dx), uint16_t(dy), db);
+      ASSERT_EQ(v.Grab(), screen);
+      ASSERT_EQ(db, want) << "case " << k << ": " << pt.w << "x" << pt.h << " at " << pt.x << ","
+                          << pt.y << " to " << dx << "," << dy << " of " << dw << "x" << dh;
+    }
+  });
+}
+
+TEST_P(ImageTransferTest, ImagePartsPutOnTheScreenChangeOnlyTheirPixels) {
+  RunIn([](const Video& v, std::mt19937& rng) {
+    for (int k = 0; k < 300; ++k) {
+      v.Fill(rng);
+      Img src{};
+      const int sw = Width(rng, v.width), sh = 1 + int(rng() % 40);
+      const std::vector<uint8_t> sb = RandomImage(rng, v.Planes(), sw, sh, (k & 1) ? 16 : 0, src);
+      const Part pt = RandomPart(rng, k, sw, sh);
+      int dx = 0, dy = 0;
+      RandomCorner(rng, k, v.width, v.height, dx, dy);
+      std::vector<uint8_t> want = v.Grab();
+      for (int j = 0; j < pt.h && pt.y + j < sh && dy + j < v.height; ++j)
+        for (int i = 0; i < pt.w && pt.x + i < sw && dx + i < v.width; ++i)
+          v.SetPixel(want, dx + i, dy + j, src.Pixel(sb, pt.x + i, pt.y + j));
+      PutIMGPart(uint16_t(pt.x), uint16_t(pt.y), uint16_t(pt.x + pt.w - 1),
+                 uint16_t(pt.y + pt.h - 1), sb, uint16_t(dx), uint16_t(dy));
+      ASSERT_EQ(v.Grab(), want) << "case " << k << ": " << pt.w << "x" << pt.h << " at " << pt.x
+                                << "," << pt.y << " of " << sw << "x" << sh << " to " << dx << ","
+                                << dy;
+    }
+  });
+}
+
 }  // namespace
 }  // namespace pane
