@@ -26,6 +26,10 @@ void ImageToScreen(uint16_t x, uint16_t y, const Rect& r, std::span<const uint8_
 // otherwise the two virtual pointers.
 void ExchangeImages(ImagePartial a, ImagePartial b);
 
+// Marks both blocks in use when they fit in the Pane heap together; otherwise leaves neither
+// in use and answers false, and the caller goes through a scratch image instead.
+bool UseBoth(VirtualPtr a, VirtualPtr b);
+
 // An overlap piece's image := the part of from's image under it / the piece's image into
 // the part of to's image under it. Nothing outside either image is touched.
 void PieceFrom(ImagePartial piece, ImagePartial from);

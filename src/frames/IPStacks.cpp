@@ -73,6 +73,17 @@ void ExchangeImages(ImagePartial a, ImagePartial b) {
   PopVPlevel();
 }
 
+bool UseBoth(VirtualPtr a, VirtualPtr b) {
+  VPUse(a);
+  // Bringing b in must not need room that only paging out a could make.
+  if (b->MemoryPtr != nullptr || VMMaxavail() >= b->MemorySize) {
+    VPUse(b);
+    return true;
+  }
+  VPUnUse(a);
+  return false;
+}
+
 void PieceFrom(ImagePartial piece, ImagePartial from) {
   if (piece->Imagesave == nullptr || from->Imagesave == nullptr) return;
   Rect r;
@@ -81,31 +92,26 @@ void PieceFrom(ImagePartial piece, ImagePartial from) {
     return;
   }
   PushVPlevel();
-  VPUse(from->Imagesave);
-  VPUse(piece->Imagesave);
-  ExtractIMG(uint16_t(r.x - from->x), uint16_t(r.y - from->y), uint16_t(r.x1 - from->x),
-             uint16_t(r.y1 - from->y), Bytes(piece->Imagesave, piece->Imagesize),
-             Bytes(from->Imagesave, from->Imagesize));
-  VPUnUse(piece->Imagesave);
-  VPUnUse(from->Imagesave);
+  if (UseBoth(from->Imagesave, piece->Imagesave)) {
+    // The piece's image is new: the extract writes its header with its pixels.
+    ExtractIMG(uint16_t(r.x - from->x), uint16_t(r.y - from->y), uint16_t(r.x1 - from->x),
+               uint16_t(r.y1 - from->y), Bytes(piece->Imagesave, piece->Imagesize),
+               Bytes(from->Imagesave, from->Imagesize));
+    VPUnUse(piece->Imagesave);
+    VPUnUse(from->Imagesave);
+  } else {
+    // Too little room for both at once: the piece gets its header and pixels through a screen
+    // read of its rectangle, then the part of from's image over it.
+    VPUse(piece->Imagesave);
+    ScreenToImage(r, Bytes(piece->Imagesave, piece->Imagesize));
+    VPUnUse(piece->Imagesave);
+    IPMerge(from, piece, r.x, r.y, r.x1, r.y1);
+  }
   PopVPlevel();
 }
 
 void PieceInto(ImagePartial piece, ImagePartial to) {
-  if (piece->Imagesave == nullptr || to->Imagesave == nullptr) return;
-  Rect r;
-  if (!Intersect(RectOf(piece), RectOf(to), r) || !(r == RectOf(piece))) {
-    IPMerge(piece, to, piece->x, piece->y, piece->x1, piece->y1);
-    return;
-  }
-  PushVPlevel();
-  VPUse(to->Imagesave);
-  VPUse(piece->Imagesave);
-  OverlayIMG(uint16_t(r.x - to->x), uint16_t(r.y - to->y), Bytes(piece->Imagesave, piece->Imagesize),
-             Bytes(to->Imagesave, to->Imagesize));
-  VPUnUse(piece->Imagesave);
-  VPUnUse(to->Imagesave);
-  PopVPlevel();
+  IPMerge(piece, to, piece->x, piece->y, piece->x1, piece->y1);
 }
 
 }  // namespace ipimg
@@ -232,13 +238,24 @@ void IPMerge(ImagePartial source, ImagePartial dest, uint16_t x, uint16_t y, uin
   Rect r, part;
   if (!Intersect({x, y, x1, y1}, RectOf(source), part) || !Intersect(part, RectOf(dest), r))
     return;
+  const Rect from{uint16_t(r.x - source->x), uint16_t(r.y - source->y),
+                  uint16_t(r.x1 - source->x), uint16_t(r.y1 - source->y)};
   PushVPlevel();
+  if (ipimg::UseBoth(source->Imagesave, dest->Imagesave)) {
+    CopyIMG(from.x, from.y, from.x1, from.y1, ipimg::Bytes(source->Imagesave, source->Imagesize),
+            uint16_t(r.x - dest->x), uint16_t(r.y - dest->y),
+            ipimg::Bytes(dest->Imagesave, dest->Imagesize));
+    VPUnUse(dest->Imagesave);
+    VPUnUse(source->Imagesave);
+    PopVPlevel();
+    return;
+  }
+  // Too little room for both images at once: through a scratch image of the rectangle, with
+  // only it and one of the two in use at a time.
   int32_t size = 0;
   VirtualPtr scratch = ipimg::NewScratch(r, size);
-  // Only two blocks are in use at a time: the scratch one and one image.
   VPUse(source->Imagesave);
-  ExtractIMG(uint16_t(r.x - source->x), uint16_t(r.y - source->y), uint16_t(r.x1 - source->x),
-             uint16_t(r.y1 - source->y), ipimg::Bytes(scratch, size),
+  ExtractIMG(from.x, from.y, from.x1, from.y1, ipimg::Bytes(scratch, size),
              ipimg::Bytes(source->Imagesave, source->Imagesize));
   VPUnUse(source->Imagesave);
   VPUse(dest->Imagesave);
@@ -255,24 +272,16 @@ void IPPutPartial(ImagePartial ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t
   Rect r;
   if (!Intersect({x, y, x1, y1}, RectOf(ip), r)) return;
   PushVPlevel();
-  if (r == RectOf(ip)) {
-    // The whole image: straight onto the screen.
-    VPUse(ip->Imagesave);
-    ipimg::ImageToScreen(r.x, r.y, r, ipimg::Bytes(ip->Imagesave, ip->Imagesize));
-    VPUnUse(ip->Imagesave);
-    PopVPlevel();
-    return;
-  }
-  int32_t size = 0;
-  VirtualPtr scratch = ipimg::NewScratch(r, size);
   VPUse(ip->Imagesave);
-  VPUse(scratch);
-  ExtractIMG(uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), uint16_t(r.x1 - ip->x),
-             uint16_t(r.y1 - ip->y), ipimg::Bytes(scratch, size),
-             ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+  const std::span<const uint8_t> image = ipimg::Bytes(ip->Imagesave, ip->Imagesize);
+  const bool shown = FreezeMouse(r.x, r.y, r.x1, r.y1);
+  if (r == RectOf(ip))
+    Putbiti(r.x, r.y, image, 0);
+  else
+    PutIMGPart(uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), uint16_t(r.x1 - ip->x),
+               uint16_t(r.y1 - ip->y), image, r.x, r.y);
+  UnFreezeMouse(shown);
   VPUnUse(ip->Imagesave);
-  ipimg::ImageToScreen(r.x, r.y, r, ipimg::Bytes(scratch, size));
-  ipimg::FreeScratch(scratch);
   PopVPlevel();
 }
 
@@ -281,22 +290,15 @@ void IPGetPartial(ImagePartial ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t
   Rect r;
   if (!Intersect({x, y, x1, y1}, RectOf(ip), r)) return;
   PushVPlevel();
-  if (r == RectOf(ip)) {
-    VPUse(ip->Imagesave);
-    ipimg::ScreenToImage(r, ipimg::Bytes(ip->Imagesave, ip->Imagesize));
-    VPUnUse(ip->Imagesave);
-    PopVPlevel();
-    return;
-  }
-  int32_t size = 0;
-  VirtualPtr scratch = ipimg::NewScratch(r, size);
-  ipimg::ScreenToImage(r, ipimg::Bytes(scratch, size));
   VPUse(ip->Imagesave);
-  VPUse(scratch);
-  OverlayIMG(uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), ipimg::Bytes(scratch, size),
-             ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+  const std::span<uint8_t> image = ipimg::Bytes(ip->Imagesave, ip->Imagesize);
+  const bool shown = FreezeMouse(r.x, r.y, r.x1, r.y1);
+  if (r == RectOf(ip))
+    GetBitI(r.x, r.y, r.x1, r.y1, image);
+  else
+    GetIMGPart(r.x, r.y, r.x1, r.y1, uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), image);
+  UnFreezeMouse(shown);
   VPUnUse(ip->Imagesave);
-  ipimg::FreeScratch(scratch);
   PopVPlevel();
 }
 
