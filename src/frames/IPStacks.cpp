@@ -162,7 +162,11 @@ void IPUnlink(ImagePartial ip) {
 
 // ---- Creating and freeing -------------------------------------------------------------------
 
-void IPCreateEmptyPartial(ImagePartial& ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+namespace {
+
+// A new partial for the rectangle, unlinked, shown, without image and of no image size.
+ImagePartial NewPartial(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  ImagePartial ip = nullptr;
   CGetMem(ip);
   IPSetCoord(ip, x, y, x1, y1);
   ip->nxtptr = ip->lstptr = ip->nxtIP = ip->partialstack = nullptr;
@@ -170,8 +174,16 @@ void IPCreateEmptyPartial(ImagePartial& ip, uint16_t x, uint16_t y, uint16_t x1,
   ip->mouseshow = 0xFFFF;
   ip->prepareupdate = false;
   ip->preparecount = 0;
-  ip->Imagesize = BigImageSize(x, y, x1, y1);
+  ip->Imagesize = 0;
   ip->Imagesave = nullptr;
+  return ip;
+}
+
+}  // namespace
+
+void IPCreateEmptyPartial(ImagePartial& ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  ip = NewPartial(x, y, x1, y1);
+  ip->Imagesize = BigImageSize(x, y, x1, y1);
 }
 
 void IPCreatePartial(ImagePartial& ip, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
@@ -185,10 +197,8 @@ void IPCreatePartial(ImagePartial& ip, uint16_t x, uint16_t y, uint16_t x1, uint
 }
 
 void IPInsert(ImagePartial below, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
-  ImagePartial piece = nullptr;
-  IPCreateEmptyPartial(piece, x, y, x1, y1);
+  ImagePartial piece = NewPartial(x, y, x1, y1);
   piece->ImageActive = false;
-  piece->Imagesize = 0;
   piece->partialstack = below != nullptr ? below->partialstack : nullptr;
   IPLink(piece, below);
 }

@@ -65,82 +65,81 @@ Cut CutAgainst(Rect& s, const Rect& o, Rect& split, bool& hasSplit) {
   return Cut::Kept;  // not reached: o inside s is one of the cases above
 }
 
-// One sweep: each piece c from the top down to the second-lowest is cut out of every piece
-// below it, from the lowest upward. True when a piece was cut.
-bool Sweep(std::vector<Piece>& pieces) {
+// Cuts the parts of one piece, lowest first, against c, a part of a higher piece: the same
+// walk as the sweep over the whole list makes over them, a part split off being met next.
+// True when a part was cut.
+bool CutParts(std::vector<Rect>& parts, const Rect& c) {
   bool changed = false;
-  for (int c = int(pieces.size()) - 1; c >= 1; --c) {
-    int s = 0;
-    while (s < c) {
-      Rect o;
-      if (!Intersect(pieces[std::size_t(s)].r, pieces[std::size_t(c)].r, o)) {
-        ++s;
-        continue;
-      }
-      Rect split;
-      bool hasSplit = false;
-      const Cut cut = CutAgainst(pieces[std::size_t(s)].r, o, split, hasSplit);
-      if (cut == Cut::Dropped) {
-        pieces.erase(pieces.begin() + s);
-        --c;
-        continue;
-      }
-      if (cut == Cut::Changed) changed = true;
-      if (hasSplit) {
-        const int owner = pieces[std::size_t(s)].owner;
-        pieces.insert(pieces.begin() + s + 1, Piece{split, owner});
-        ++c;
-      }
-      ++s;  // the split piece, just above, is met next
+  std::size_t k = 0;
+  while (k < parts.size()) {
+    Rect o;
+    if (!Intersect(parts[k], c, o)) {
+      ++k;
+      continue;
     }
+    Rect split;
+    bool hasSplit = false;
+    const Cut cut = CutAgainst(parts[k], o, split, hasSplit);
+    if (cut == Cut::Dropped) {
+      parts.erase(parts.begin() + std::ptrdiff_t(k));
+      continue;
+    }
+    if (cut == Cut::Changed) changed = true;
+    if (hasSplit) parts.insert(parts.begin() + std::ptrdiff_t(k) + 1, split);
+    ++k;
   }
   return changed;
 }
 
-// Which pieces share a pixel with another: a pass along x over the pieces in the order of
-// their left edges, each compared only with the pieces still open at its left edge.
-std::vector<bool> Touching(const std::vector<Piece>& pieces) {
-  std::vector<std::size_t> order(pieces.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return pieces[a].r.x < pieces[b].r.x; });
-  std::vector<bool> touching(pieces.size(), false);
-  std::vector<std::size_t> open;
-  for (std::size_t i : order) {
-    const Rect& r = pieces[i].r;
-    std::erase_if(open, [&](std::size_t k) { return pieces[k].r.x1 < r.x; });
-    for (std::size_t k : open) {
-      const Rect& o = pieces[k].r;
-      if (o.y <= r.y1 && r.y <= o.y1) touching[i] = touching[k] = true;
+// For each piece, the lower pieces it shares pixels with: a pass along x over the pieces in
+// the order of their left edges, each compared only with the pieces still open there.
+std::vector<std::vector<int>> LowerNeighbours(const std::vector<Piece>& pieces) {
+  std::vector<int> order(pieces.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return pieces[std::size_t(a)].r.x < pieces[std::size_t(b)].r.x;
+  });
+  std::vector<std::vector<int>> lower(pieces.size());
+  std::vector<int> open;
+  for (int i : order) {
+    const Rect& r = pieces[std::size_t(i)].r;
+    std::erase_if(open, [&](int k) { return pieces[std::size_t(k)].r.x1 < r.x; });
+    for (int k : open) {
+      const Rect& o = pieces[std::size_t(k)].r;
+      if (o.y <= r.y1 && r.y <= o.y1) lower[std::size_t(std::max(i, k))].push_back(std::min(i, k));
     }
     open.push_back(i);
   }
-  return touching;
+  return lower;
 }
 
 }  // namespace
 
 void MakeDisjoint(std::vector<Piece>& pieces) {
-  // A piece that shares no pixel with another is never cut and cuts nothing, so the sweep runs
-  // over the others alone, each tagged with its place. A cut piece's parts stay together in
-  // the order, so every piece goes back to where the sweep over all of them leaves it.
-  const std::vector<bool> touching = Touching(pieces);
-  std::vector<Piece> rest;
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    if (touching[i]) rest.push_back({pieces[i].r, int(i)});
-  if (rest.empty()) return;
-  while (Sweep(rest)) {
+  // The sweep over the whole list takes each piece C from the top down and cuts every piece
+  // below it, lowest first. A cut changes only the piece cut, within its own rectangle, and
+  // its parts stay together in the list, so C need only meet the parts of the lower pieces
+  // whose rectangles share pixels with its own, each piece's parts in their order: the same
+  // cuts in the same order, at a cost that grows with the pieces that overlap, not with the
+  // square of all of them.
+  const std::vector<std::vector<int>> lower = LowerNeighbours(pieces);
+  if (std::all_of(lower.begin(), lower.end(), [](const auto& l) { return l.empty(); })) return;
+  std::vector<std::vector<Rect>> parts(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) parts[i] = {pieces[i].r};
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (std::size_t i = pieces.size(); i-- > 1;) {
+      if (lower[i].empty()) continue;
+      // Parts of a piece share no pixel, so cutting lower pieces leaves piece i's own alone.
+      for (std::size_t c = parts[i].size(); c-- > 0;)
+        for (int j : lower[i])
+          if (CutParts(parts[std::size_t(j)], parts[i][c])) changed = true;
+    }
   }
   std::vector<Piece> out;
-  out.reserve(pieces.size() + rest.size());
-  std::size_t k = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (!touching[i]) {
-      out.push_back(pieces[i]);
-      continue;
-    }
-    for (; k < rest.size() && rest[k].owner == int(i); ++k) out.push_back({rest[k].r, pieces[i].owner});
-  }
+  out.reserve(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    for (const Rect& r : parts[i]) out.push_back({r, pieces[i].owner});
   pieces = std::move(out);
 }
 

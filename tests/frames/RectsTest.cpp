@@ -77,6 +77,33 @@ TEST(RectsTest, TheSweepLeavesDisjointPiecesOwnedByTheLowestPartial) {
   }
 }
 
+TEST(RectsTest, ManyPiecesInChainsAndHeapsComeOutDisjointWithTheLowestOwner) {
+  // Hundreds of pieces: chains that each overlap the next, heaps piled on one spot, and
+  // pieces apart from all others, mixed in the order, so that the pieces a piece meets are
+  // found among many it does not.
+  Rng rng(11);
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Piece> pieces;
+    const int n = rng.Between(100, 400);
+    for (int i = 0; i < n; ++i) {
+      const int kind = rng.Below(3);
+      int x = 0, y = 0, w = 0, h = 0;
+      if (kind == 0) {  // a chain running down and right
+        x = (i * 7) % 300, y = (i * 5) % 200, w = rng.Between(8, 20), h = rng.Between(8, 20);
+      } else if (kind == 1) {  // a heap
+        x = 400 + rng.Below(10), y = 50 + rng.Below(10), w = rng.Between(2, 30), h = rng.Between(2, 30);
+      } else {  // apart, as far as chance goes
+        x = rng.Between(0, 900), y = rng.Between(300, 900), w = rng.Below(4), h = rng.Below(4);
+      }
+      pieces.push_back({{uint16_t(x), uint16_t(y), uint16_t(x + w), uint16_t(y + h)}, i});
+    }
+    const std::vector<Piece> in = pieces;
+    MakeDisjoint(pieces);
+    ExpectDisjointWithLowestOwner(in, pieces, "round " + std::to_string(round));
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
 TEST(RectsTest, TheSweepCutsAnOverlapOnTheTopOrBottomRowOfThePieceBelow) {
   // A higher piece sharing only the lower piece's top row, in its middle columns: the case a
   // strict comparison leaves uncut.
