@@ -126,6 +126,18 @@ void VideoDevice::ColourLut(uint32_t lut[16]) const {
   }
 }
 
+void VideoDevice::SetPaletteRegister(int index, uint8_t value) {
+  if (unsigned(index) >= 16) return;
+  attr.palette[index] = value & 0x3F;
+  ++version;
+}
+
+void VideoDevice::SetDacRegister(int index, DacColor c) {
+  if (unsigned(index) >= 256) return;
+  attr.dac[index] = {uint8_t(c.r & 63), uint8_t(c.g & 63), uint8_t(c.b & 63)};
+  ++version;
+}
+
 }  // namespace pane::video
 
 namespace pane {
@@ -133,23 +145,22 @@ namespace pane {
 using video::TheVideo;
 
 uint8_t PaletteRegister(int index) {
-  return TheVideo() && unsigned(index) < 16 ? TheVideo()->attr.palette[index] : 0;
+  const video::VideoDevice* v = TheVideo();
+  return v && unsigned(index) < 16 ? v->Attributes().palette[index] : 0;
 }
-uint8_t OverscanRegister() { return TheVideo() ? TheVideo()->attr.overscan : 0; }
+uint8_t OverscanRegister() {
+  const video::VideoDevice* v = TheVideo();
+  return v ? v->Attributes().overscan : 0;
+}
 DacColor DacRegister(int index) {
-  return TheVideo() && unsigned(index) < 256 ? TheVideo()->attr.dac[index] : DacColor{};
+  const video::VideoDevice* v = TheVideo();
+  return v && unsigned(index) < 256 ? v->Attributes().dac[index] : DacColor{};
 }
 void SetPaletteRegister(int index, uint8_t value) {
-  video::VideoDevice* v = TheVideo();
-  if (!v || unsigned(index) >= 16) return;
-  v->attr.palette[index] = value & 0x3F;
-  ++v->version;
+  if (video::VideoDevice* v = TheVideo()) v->SetPaletteRegister(index, value);
 }
 void SetDacRegister(int index, DacColor c) {
-  video::VideoDevice* v = TheVideo();
-  if (!v || unsigned(index) >= 256) return;
-  v->attr.dac[index] = {uint8_t(c.r & 63), uint8_t(c.g & 63), uint8_t(c.b & 63)};
-  ++v->version;
+  if (video::VideoDevice* v = TheVideo()) v->SetDacRegister(index, c);
 }
 
 }  // namespace pane

@@ -28,6 +28,10 @@ void VideoDevice::ClearMemory(const Card& c) {
   }
 }
 
+PlanarMemory* VideoDevice::WritablePlanes() {
+  return planes.get();
+}
+
 namespace {
 // The bytes a two-colour mode's card decodes from its segment.
 uint32_t MonoLimit(const VideoModeInfo& m) {
@@ -43,7 +47,7 @@ namespace pane {
 
 using video::TheVideo;
 
-PlanarMemory* VgaPlanes() { return TheVideo() ? TheVideo()->planes.get() : nullptr; }
+PlanarMemory* VgaPlanes() { return TheVideo() ? TheVideo()->WritablePlanes() : nullptr; }
 
 uint8_t* VgaPlane(int p) {
   PlanarMemory* pm = VgaPlanes();

@@ -44,9 +44,27 @@ namespace pane {
 using namespace video;
 
 void SetTextFont(uint8_t cellHeight, const uint8_t* glyphs) {
-  VideoDevice* v = TheVideo();
-  if (!v || !glyphs || cellHeight == 0 || cellHeight > 32) return;
-  auto& fonts = v->fonts;
+  if (VideoDevice* v = TheVideo()) v->SetTextFont(cellHeight, glyphs);
+}
+
+ScreenFrame CurrentScreenFrame() {
+  ScreenFrame f;
+  const VideoDevice* v = TheVideo();
+  if (!v || !v->ActiveCard() || v->ActiveCard()->kind == AdapterKind::None) return f;
+  const VideoModeInfo& m = v->ActiveCard()->mode;
+  f.width = m.width;
+  f.height = m.height;
+  f.displayWidth = m.displayWidth;
+  f.displayHeight = m.displayHeight;
+  return f;
+}
+
+}  // namespace pane
+
+namespace pane::video {
+
+void VideoDevice::SetTextFont(uint8_t cellHeight, const uint8_t* glyphs) {
+  if (!glyphs || cellHeight == 0 || cellHeight > 32) return;
   TextFont* slot = nullptr;
   for (TextFont& f : fonts)
     if (f.height == cellHeight) slot = &f;
@@ -56,19 +74,7 @@ void SetTextFont(uint8_t cellHeight, const uint8_t* glyphs) {
   if (!slot) slot = &fonts[2];
   slot->height = cellHeight;
   slot->glyphs.assign(glyphs, glyphs + 256 * cellHeight);
-  ++v->version;
-}
-
-ScreenFrame CurrentScreenFrame() {
-  ScreenFrame f;
-  const VideoDevice* v = TheVideo();
-  if (!v || !v->active || v->active->kind == AdapterKind::None) return f;
-  const VideoModeInfo& m = v->active->mode;
-  f.width = m.width;
-  f.height = m.height;
-  f.displayWidth = m.displayWidth;
-  f.displayHeight = m.displayHeight;
-  return f;
+  ++version;
 }
 
 namespace {
@@ -76,11 +82,11 @@ namespace {
 void RenderPlanar(const VideoDevice& v, const VideoModeInfo& m, uint32_t* dst, std::size_t pitch) {
   uint32_t lut[16];
   v.ColourLut(lut);
-  const uint8_t* p0 = v.planes->bytes[0];
-  const uint8_t* p1 = v.planes->bytes[1];
-  const uint8_t* p2 = v.planes->bytes[2];
-  const uint8_t* p3 = v.planes->bytes[3];
-  const uint32_t start = v.DisplayStartOf(*v.active);
+  const uint8_t* p0 = v.Planes()->bytes[0];
+  const uint8_t* p1 = v.Planes()->bytes[1];
+  const uint8_t* p2 = v.Planes()->bytes[2];
+  const uint8_t* p3 = v.Planes()->bytes[3];
+  const uint32_t start = v.DisplayStartOf(*v.ActiveCard());
   const int bytes = m.width / 8;
   for (int y = 0; y < m.height; ++y) {
     uint32_t* out = dst + std::size_t(y) * pitch;
@@ -113,16 +119,17 @@ void RenderMono(const VideoModeInfo& m, uint32_t start, const uint32_t lut[2], u
 }
 
 void RenderText(const VideoDevice& v, const VideoModeInfo& m, uint32_t* dst, std::size_t pitch) {
-  const Card& c = *v.active;
-  const bool monoCard = &c == &v.mono;
+  const Card& c = *v.ActiveCard();
+  const bool monoCard = v.IsMono(c);
   uint32_t lut[16];
   if (monoCard) {
     for (int i = 0; i < 16; ++i) lut[i] = i == 0 ? 0 : (i & 8) ? kMonoBright : kMonoNormal;
   } else {
     v.ColourLut(lut);
   }
-  const bool blink = monoCard || v.colour.kind == AdapterKind::CGA ||
-                     v.colour.kind == AdapterKind::MCGA || (v.attr.mode & 0x08);
+  const AdapterKind colourKind = v.ColourCard().kind;
+  const bool blink = monoCard || colourKind == AdapterKind::CGA ||
+                     colourKind == AdapterKind::MCGA || (v.Attributes().mode & 0x08);
   const uint8_t* base = Mem().Data() + (uint32_t(m.segment) << 4);
   const uint16_t mask = v.TextMask();
   const uint32_t start = v.DisplayStartOf(c);
@@ -175,22 +182,26 @@ void RenderText(const VideoDevice& v, const VideoModeInfo& m, uint32_t* dst, std
 
 }  // namespace
 
+}  // namespace pane::video
+
+namespace pane {
+
 ScreenFrame RenderScreen(uint32_t* dst, std::size_t pitch) {
   const ScreenFrame f = CurrentScreenFrame();
   if (!f.width) return f;
   if (!dst || pitch < f.width) return ScreenFrame{};
   const VideoDevice& v = *TheVideo();
-  const VideoModeInfo& m = v.active->mode;
+  const VideoModeInfo& m = v.ActiveCard()->mode;
   switch (m.layout) {
     case VideoLayout::Planar:
-      if (v.planes) RenderPlanar(v, m, dst, pitch);
+      if (v.Planes()) RenderPlanar(v, m, dst, pitch);
       break;
     case VideoLayout::Cga2:
     case VideoLayout::Herc2: {
       uint32_t lut16[16];
       v.ColourLut(lut16);
       const uint32_t lut[2] = {lut16[0], lut16[1]};
-      RenderMono(m, v.DisplayStartOf(*v.active), lut, dst, pitch);
+      RenderMono(m, v.DisplayStartOf(*v.ActiveCard()), lut, dst, pitch);
       break;
     }
     case VideoLayout::Text:
@@ -206,20 +217,23 @@ ScreenFrame RenderScreen(std::vector<uint32_t>& out) {
   return RenderScreen(out.data(), f.width);
 }
 
-uint64_t ScreenVersion() {
-  if (!TheVideo() || !TheVideo()->active) return 0;
-  VideoDevice& v = *TheVideo();
-  const Card& c = *v.active;
+}  // namespace pane
+
+namespace pane::video {
+
+uint64_t VideoDevice::ScreenVersion() {
+  if (!active) return 0;
+  const Card& c = *active;
   const VideoModeInfo& m = c.mode;
-  std::vector<uint8_t>& s = v.scratch;
+  std::vector<uint8_t>& s = scratch;
   s.clear();
   auto put = [&s](const void* p, std::size_t n) {
     const uint8_t* b = static_cast<const uint8_t*>(p);
     s.insert(s.end(), b, b + n);
   };
-  const uint32_t start = v.DisplayStartOf(c);
+  const uint32_t start = DisplayStartOf(c);
   uint32_t lut[16];
-  v.ColourLut(lut);
+  ColourLut(lut);
   put(lut, sizeof lut);
   put(&start, sizeof start);
   put(&m.mode, 1);
@@ -228,10 +242,10 @@ uint64_t ScreenVersion() {
   const uint8_t* mem = Mem().Data() + (uint32_t(m.segment) << 4);
   switch (m.layout) {
     case VideoLayout::Planar:
-      if (v.planes) {
+      if (planes) {
         const uint32_t n = uint32_t(m.bytesPerRow) * m.height;
         for (int p = 0; p < kPlaneCount; ++p) {
-          const uint8_t* pl = v.planes->bytes[p];
+          const uint8_t* pl = planes->bytes[p];
           const uint32_t first = std::min<uint32_t>(n, kPlaneBytes - (start & 0xFFFF));
           put(pl + (start & 0xFFFF), first);
           put(pl, n - first);
@@ -245,15 +259,23 @@ uint64_t ScreenVersion() {
       put(mem + start, 0x8000);
       break;
     case VideoLayout::Text:
-      put(mem, std::size_t(v.TextMask()) + 1);
+      put(mem, std::size_t(TextMask()) + 1);
       break;
   }
-  if (s != v.seen) {
-    v.seen.swap(s);
-    ++v.version;
+  if (s != seen) {
+    seen.swap(s);
+    ++version;
   }
-  return v.version;
+  return version;
 }
 
+}  // namespace pane::video
+
+namespace pane {
+
+uint64_t ScreenVersion() {
+  video::VideoDevice* v = TheVideo();
+  return v ? v->ScreenVersion() : 0;
+}
 
 }  // namespace pane

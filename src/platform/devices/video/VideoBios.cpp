@@ -412,19 +412,19 @@ void InstallVideo(Machine& m) {
   Mem().WriteW(FarPtr(memmap::kVideoBiosSeg, kVesaModesOfs + 2).Linear(), 0xFFFF);
   // The equipment word's initial video mode: 80x25 colour, or monochrome.
   const uint16_t eq = PeekW(memmap::kBiosDataSeg, kBdaEquipment);
-  const bool monoFirst = v->active == &v->mono;
+  const Card* primary = v->ActiveCard();
+  const bool monoFirst = v->IsMono(*primary);
+  const AdapterKind colourKind = v->ColourCard().kind, monoKind = v->MonoCard().kind;
   PokeW(memmap::kBiosDataSeg, kBdaEquipment, uint16_t((eq & ~0x30) | (monoFirst ? 0x30 : 0x20)));
-  if (v->colour.kind == AdapterKind::EGA || v->colour.kind == AdapterKind::VGA) {
+  if (colourKind == AdapterKind::EGA || colourKind == AdapterKind::VGA) {
     PokeB(memmap::kBiosDataSeg, kBdaEgaSwitches, 0xF9);
     PokeB(memmap::kBiosDataSeg, kBdaVgaFlags, 0x51);
   }
   // Both cards start in their text mode; the primary one is shown.
-  Card* primary = v->active;
-  if (v->colour.kind != AdapterKind::None && primary != &v->colour) v->SetMode(kModeText80);
-  if (v->mono.kind != AdapterKind::None && primary != &v->mono) v->SetMode(kModeMonoText);
-  if (primary->kind != AdapterKind::None)
-    v->SetMode(primary == &v->mono ? kModeMonoText : kModeText80);
-  if (v->colour.kind != AdapterKind::None || v->mono.kind != AdapterKind::None) {
+  if (colourKind != AdapterKind::None && monoFirst) v->SetMode(kModeText80);
+  if (monoKind != AdapterKind::None && !monoFirst) v->SetMode(kModeMonoText);
+  if (primary->kind != AdapterKind::None) v->SetMode(monoFirst ? kModeMonoText : kModeText80);
+  if (colourKind != AdapterKind::None || monoKind != AdapterKind::None) {
     SetIntVec(0x10, InstallRoutine(CodeArea::Bios, [v](Registers& r) { v->Int10(r); }));
   }
 }
@@ -432,26 +432,26 @@ void InstallVideo(Machine& m) {
 const VideoModeInfo& CurrentVideoMode() {
   static const VideoModeInfo kNone{};
   const VideoDevice* v = TheVideo();
-  return v && v->active ? v->active->mode : kNone;
+  return v && v->ActiveCard() ? v->ActiveCard()->mode : kNone;
 }
 
 uint8_t ActiveVideoPage() {
   const VideoDevice* v = TheVideo();
-  if (!v || !v->active) return 0;
-  const Card& c = *v->active;
+  if (!v || !v->ActiveCard()) return 0;
+  const Card& c = *v->ActiveCard();
   if (c.mode.layout == VideoLayout::Herc2) return v->DisplayStartOf(c) ? 1 : 0;
   return c.page;
 }
 
 uint32_t DisplayStart() {
   const VideoDevice* v = TheVideo();
-  return v && v->active ? v->DisplayStartOf(*v->active) : 0;
+  return v && v->ActiveCard() ? v->DisplayStartOf(*v->ActiveCard()) : 0;
 }
 
 void VideoTeletype(uint8_t ch) {
   VideoDevice* v = TheVideo();
-  if (!v || !v->active) return;
-  v->Teletype(ch, v->active->page, 7);
+  if (!v || !v->ActiveCard()) return;
+  v->Teletype(ch, v->ActiveCard()->page, 7);
 }
 
 }  // namespace pane

@@ -134,9 +134,63 @@ struct AttributeDac {
   void WriteDacData(uint8_t v);
 };
 
+// The device keeps its state to itself: its own methods (ports, the video BIOS, the setters
+// below) change it, and everything else reads it through the const accessors, so a renderer
+// cannot write a register by accident.
 class VideoDevice : public Device, public PortHandler {
  public:
   explicit VideoDevice(const MachineConfig& config);
+
+  // ---- what readers see ----
+  const Card& ColourCard() const { return colour; }
+  const Card& MonoCard() const { return mono; }
+  const Card* ActiveCard() const { return active; }
+  bool IsMono(const Card& c) const { return &c == &mono; }
+  const AttributeDac& Attributes() const { return attr; }
+  const PlanarMemory* Planes() const { return planes.get(); }
+  uint32_t DisplayStartOf(const Card& c) const;
+  uint16_t TextMask() const { return TextMaskOf(*active); }
+  void ColourLut(uint32_t lut[16]) const;
+  const TextFont* FontFor(uint8_t height) const;
+  // Changes when what the screen shows has changed (see ScreenVersion in Video.h).
+  uint64_t ScreenVersion();
+
+  // ---- what changes it ----
+  void AttachPorts();
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  void Int10(Registers& r);
+  bool SetMode(uint8_t modeWithFlags);
+  void Teletype(uint8_t ch, uint8_t page, uint8_t colour);
+  void SetPaletteRegister(int index, uint8_t value);
+  void SetDacRegister(int index, DacColor c);
+  void SetTextFont(uint8_t cellHeight, const uint8_t* glyphs);
+  // The planes for a driver to draw in (nullptr without them).
+  PlanarMemory* WritablePlanes();
+
+ private:
+  // ---- modes and memory (VideoBios.cpp, Planes.cpp) ----
+  void WriteBdaForMode(const Card& c, bool keepMemory);
+  void ClearMemory(const Card& c);
+
+  // ---- the CRT controllers and mode registers (Crtc.cpp) ----
+  void SetHerculesRegisters();
+  bool SelectPage(uint8_t page);
+  uint32_t PageStart(const Card& c, uint8_t page) const {
+    return uint32_t(page) * c.mode.pageBytes;
+  }
+  void SyncCursor();
+  uint16_t TextMaskOf(const Card& c) const;
+
+  // ---- the video BIOS (VideoBios.cpp) ----
+  void CursorService(Registers& r);
+  void ColourSelect(Registers& r);
+  void DisplayCombination(Registers& r);
+  void PaletteService(Registers& r);
+  void VesaService(Registers& r);
+  void Scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+              uint8_t right);
+  uint32_t TextBase() const { return uint32_t(active->mode.segment) << 4; }
 
   // ---- state ----
   Card colour, mono;
@@ -149,44 +203,9 @@ class VideoDevice : public Device, public PortHandler {
   uint32_t statusReads = 0;
   std::array<TextFont, 3> fonts;  // heights 8, 14, 16 (any height goes in the free slot)
 
-  // Screen version: a copy of what the last check saw.
+  // The screen version (Render.cpp): a copy of what the last check saw.
   std::vector<uint8_t> seen, scratch;
   uint64_t version = 1;
-
-  // ---- ports (Crtc.cpp, AttributeDac.cpp) ----
-  void AttachPorts();
-  uint8_t In(uint16_t port) override;
-  void Out(uint16_t port, uint8_t value) override;
-
-  // ---- modes and memory (VideoBios.cpp, Planes.cpp) ----
-  bool SetMode(uint8_t modeWithFlags);
-  void WriteBdaForMode(const Card& c, bool keepMemory);
-  void ClearMemory(const Card& c);
-
-  // ---- the CRT controllers and mode registers (Crtc.cpp) ----
-  void SetHerculesRegisters();
-  bool SelectPage(uint8_t page);
-  uint32_t PageStart(const Card& c, uint8_t page) const { return uint32_t(page) * c.mode.pageBytes; }
-  uint32_t DisplayStartOf(const Card& c) const;
-  void SyncCursor();
-  uint16_t TextMaskOf(const Card& c) const;
-  uint16_t TextMask() const { return TextMaskOf(*active); }
-
-  // ---- the video BIOS (VideoBios.cpp) ----
-  void Int10(Registers& r);
-  void CursorService(Registers& r);
-  void ColourSelect(Registers& r);
-  void DisplayCombination(Registers& r);
-  void PaletteService(Registers& r);
-  void VesaService(Registers& r);
-  void Teletype(uint8_t ch, uint8_t page, uint8_t colour);
-  void Scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-              uint8_t right);
-  uint32_t TextBase() const { return uint32_t(active->mode.segment) << 4; }
-
-  // ---- rendering (Render.cpp, AttributeDac.cpp) ----
-  void ColourLut(uint32_t lut[16]) const;
-  const TextFont* FontFor(uint8_t height) const;
 };
 
 // The machine's video device, or nullptr without a machine.
