@@ -238,6 +238,20 @@ std::map<std::string, std::string> SectionsOf(const std::string& reference) {
   return sections;
 }
 
+// The names a section's lines are about: the `Name` or `Name(args)` items before the line's
+// first ": ".
+std::vector<std::string> LineNamesOf(const std::string& section) {
+  std::vector<std::string> names;
+  const std::regex item(R"(`([A-Za-z_]\w*)[^`]*`)");
+  for (const std::string& line : LinesOf(section)) {
+    if (line.rfind("- `", 0) != 0) continue;
+    const std::string lead = line.substr(0, line.find("`: ") + 1);
+    for (std::sregex_iterator m(lead.begin(), lead.end(), item), end; m != end; ++m)
+      names.push_back((*m)[1]);
+  }
+  return names;
+}
+
 TEST(Reference, NamesEveryRoutineOfEveryToolkitHeader) {
   const std::string reference = ReadFile(kSource / "docs/reference.md");
   ASSERT_FALSE(reference.empty()) << "docs/reference.md is missing";
@@ -251,11 +265,17 @@ TEST(Reference, NamesEveryRoutineOfEveryToolkitHeader) {
       ADD_FAILURE() << "docs/reference.md has no section \"### `" << h << "`\"";
       continue;
     }
-    for (const std::string& name : RoutinesOf(ReadFile(kSource / "src" / h))) {
+    const std::string header = ReadFile(kSource / "src" / h);
+    for (const std::string& name : RoutinesOf(header)) {
       ++routines;
-      EXPECT_NE(it->second.find("`" + name), std::string::npos)
-          << "docs/reference.md, section " << h << ": no line for `" << name << "`";
+      if (it->second.find("`" + name) == std::string::npos)
+        ADD_FAILURE() << "docs/reference.md, section " << h << ": no line for `" << name << "`";
     }
+    // And no line for a routine the header no longer has: each name a line begins with.
+    for (const std::string& name : LineNamesOf(it->second))
+      if (!std::regex_search(header, std::regex("\\b" + name + "\\b")))
+        ADD_FAILURE() << "docs/reference.md, section " << h << ": `" << name
+                      << "` is not in the header";
   }
   EXPECT_GT(routines, 300);
   // And no section for a header that has gone.
