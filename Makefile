@@ -51,3 +51,13 @@ screenshot: build
 
 clean:
 	rm -rf $(BUILD)
+
+# `make install PREFIX=DIR` (DESTDIR too) installs the program, the examples, the libraries,
+# headers and package files.
+PREFIX ?= /usr/local
+
+.PHONY: install
+
+install: run-configure
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD) --prefix $(PREFIX)
