@@ -52,12 +52,20 @@ screenshot: build
 clean:
 	rm -rf $(BUILD)
 
-# `make install PREFIX=DIR` (DESTDIR too) installs the program, the examples, the libraries,
-# headers and package files.
+# Installing and packaging: `make install PREFIX=DIR` (DESTDIR too) installs the program, the
+# examples, the libraries, headers and packages files; `make deb` makes build/pane_*.deb (the
+# picker and the examples) and build/pane-dev_*.deb (for building programs on the toolkit).
 PREFIX ?= /usr/local
 
-.PHONY: install
+.PHONY: install deb
 
 install: run-configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The package installs under /usr, where Debian's libraries are in their multiarch folder.
+deb: run-configure
+	@scripts/install-deps deb
+	@cmake $(BUILD) -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && cpack -G DEB
