@@ -50,13 +50,9 @@ install(FILES ${CMAKE_BINARY_DIR}/pane.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pk
 
 # The programs: the book picker on the path, the examples in libexec/pane/.
 install(TARGETS bookpick RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-file(GLOB pane_example_dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/examples/*)
-foreach(dir ${pane_example_dirs})
-  get_filename_component(name ${dir} NAME)
-  if(IS_DIRECTORY ${dir} AND TARGET ${name})
-    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pane COMPONENT runtime)
-  endif()
-endforeach()
+get_property(pane_programs GLOBAL PROPERTY PANE_PROGRAMS)
+list(REMOVE_ITEM pane_programs bookpick)
+install(TARGETS ${pane_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/pane COMPONENT runtime)
 
 # The manual page, from the template and what bookpick --help prints; gzipped as installed.
 set(PANE_MANPAGE ${CMAKE_BINARY_DIR}/bookpick.1)
