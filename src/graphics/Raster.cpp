@@ -879,7 +879,7 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
     const uint8_t* end = s.base[p] + s.room;
     ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
       read.Rows({run.at, run.stride, run.count}, end,
-                {out + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * hd.bpr, run.count});
+                {out + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * std::ptrdiff_t(hd.bpr), run.count});
     });
     out += std::size_t(rows) * hd.bpr;
     std::memset(out, 0, std::size_t(hd.h - uint32_t(rows)) * hd.bpr);
@@ -907,7 +907,7 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
     const uint8_t* end = s.base[p] + s.room;
     WithWriteMode(rmw, [&](auto op) {
       ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
-        write.Rows(run, end, {in + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * hd.bpr, run.count},
+        write.Rows(run, end, {in + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * std::ptrdiff_t(hd.bpr), run.count},
                    inEnd, op);
       });
     });
