@@ -69,3 +69,30 @@ deb: run-configure
 	@cmake $(BUILD) -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && cpack -G DEB
+
+# The book picker in a web browser (build-web/web/: index.html and its files, and the single
+# file bookpick.html), and the headless runner under node (build-web/bookpick-node), built
+# with Debian's emscripten. emcc finds its own acorn through NODE_PATH; CMake's test
+# emulator is plain node (emcmake's default passes a flag newer node rejects).
+WEB_BUILD ?= build-web
+WEB_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+WEB_PORT ?= 8023
+
+.PHONY: web web-deps web-serve web-test
+
+web-deps:
+	@scripts/install-deps web
+
+web: web-deps
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=$$(command -v node) $(CMAKE_FLAGS) >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on 127.0.0.1 (WEB_PORT, 0 for any free port) until interrupted.
+web-serve: web
+	node scripts/web-serve.js $(WEB_BUILD)/web $(WEB_PORT)
+
+# The web build's tests: node's screens equal to the native ones, the page in headless
+# Chromium, and the wasm/native benchmark ratio. Needs the native build (make build).
+web-test: web
+	scripts/web-test $(BUILD) $(WEB_BUILD)

@@ -19,6 +19,9 @@ EM_JS(void, PageDraw, (const uint8_t* rgba, int w, int h, int dw, int dh),
       { Module.pane.draw(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, dw, dh); });
 EM_JS(void, PageTone, (double hz), { Module.pane.tone(hz); });
 EM_JS(double, PageNow, (), { return performance.now(); });
+// The program has ended. Once main has waited, the runtime no longer learns of its return,
+// so the page is told here.
+EM_JS(void, PageEnded, (int status), { Module.pane.ended(status); });
 // One queued input into *into (kind, x, y, button), its key code into *code; 0 when
 // none waits.
 EM_JS(int, PageNextInput, (int* into, char* code, int codeSize), {
@@ -126,6 +129,7 @@ int RunInWindow(const MachineConfig& config, const WindowOptions&, const std::fu
   host.Present(true);
   if (auto* sp = machine.Find<Speaker>()) sp->SetOutput(nullptr);
   PageTone(0);
+  PageEnded(status);
   return status;
 }
 
