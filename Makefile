@@ -93,6 +93,7 @@ web-serve: web
 	node scripts/web-serve.js $(WEB_BUILD)/web $(WEB_PORT)
 
 # The web build's tests: node's screens equal to the native ones, the page in headless
-# Chromium, and the wasm/native benchmark ratio. Needs the native build (make build).
-web-test: web
+# Chromium, and the wasm/native benchmark ratio, against the native build in $(BUILD).
+web-test: web configure
+	cmake --build $(BUILD) -j $(JOBS) --target bookpick bench_pick_ratio
 	scripts/web-test $(BUILD) $(WEB_BUILD)

@@ -38,6 +38,14 @@ function(pane_web_targets)
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                  WORLD_READ WORLD_EXECUTE)
 
+  # The pick timed natively too (bench/web/), for the wasm/native ratio.
+  add_executable(bench_pick_ratio ${CMAKE_SOURCE_DIR}/bench/web/pick_ratio.cpp)
+  target_compile_options(bench_pick_ratio PRIVATE ${PANE_WARNINGS})
+  target_include_directories(bench_pick_ratio PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(bench_pick_ratio PRIVATE pane_host)
+  target_link_options(bench_pick_ratio PRIVATE ${common} -sENVIRONMENT=node)
+  set_target_properties(bench_pick_ratio PROPERTIES OUTPUT_NAME bench-pick-ratio SUFFIX .js)
+
   # The page. Its waits yield to the browser through Asyncify; the same shell makes the
   # served page (index.html, .js, .wasm) and the single file with everything inside.
   set(page_sources ${main} ${web}/PageHost.cpp ${web}/WebKeys.cpp)
