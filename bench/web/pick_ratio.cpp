@@ -30,7 +30,9 @@ OptionMPtr OpenPicker() {
   return static_cast<OptionMPtr>(data);
 }
 
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double Since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // Called through a volatile pointer, so no compiler sees the copies as dead or merges them.
 void* (*volatile g_copy)(void*, const void*, std::size_t) = std::memcpy;

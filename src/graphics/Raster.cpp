@@ -577,6 +577,12 @@ struct RowRun {
   int count;
 };
 
+// The stride between an image's rows that lie `banks` screen banks apart, in a signed type
+// whatever the width of long (at 32 bits, banks * bpr would be unsigned).
+std::ptrdiff_t BankStride(int banks, uint32_t bpr) {
+  return std::ptrdiff_t(banks) * std::ptrdiff_t(bpr);
+}
+
 // How many rows of a run, from the first, have `need` bytes from `from` bytes into the row on
 // inside the buffer that ends at end.
 template <class Byte>
@@ -879,7 +885,7 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
     const uint8_t* end = s.base[p] + s.room;
     ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
       read.Rows({run.at, run.stride, run.count}, end,
-                {out + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * std::ptrdiff_t(hd.bpr), run.count});
+                {out + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count});
     });
     out += std::size_t(rows) * hd.bpr;
     std::memset(out, 0, std::size_t(hd.h - uint32_t(rows)) * hd.bpr);
@@ -907,7 +913,7 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
     const uint8_t* end = s.base[p] + s.room;
     WithWriteMode(rmw, [&](auto op) {
       ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
-        write.Rows(run, end, {in + std::size_t(k) * hd.bpr, std::ptrdiff_t(banks) * std::ptrdiff_t(hd.bpr), run.count},
+        write.Rows(run, end, {in + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count},
                    inEnd, op);
       });
     });
@@ -991,7 +997,7 @@ void RGetIMGPart(const DriverFamily& f, DriverCall& c) {
     const uint8_t* end = s.base[p] + s.room;
     ForBanks(s, p, c.y, int(cut.h), [&](int k, int banks, RowRun<uint8_t> run) {
       copy.Rows({run.at, run.stride, run.count}, end,
-                {out + std::size_t(k) * dh.bpr, std::ptrdiff_t(banks) * dh.bpr, run.count}, dstEnd);
+                {out + std::size_t(k) * dh.bpr, BankStride(banks, dh.bpr), run.count}, dstEnd);
     });
   }
 }
@@ -1010,7 +1016,7 @@ void RPutIMGPart(const DriverFamily& f, DriverCall& c) {
     const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p) + std::size_t(c.y) * sh.bpr;
     const uint8_t* end = s.base[p] + s.room;
     ForBanks(s, p, c.dy, int(cut.h), [&](int k, int banks, RowRun<uint8_t> run) {
-      copy.Rows({in + std::size_t(k) * sh.bpr, std::ptrdiff_t(banks) * sh.bpr, run.count}, srcEnd,
+      copy.Rows({in + std::size_t(k) * sh.bpr, BankStride(banks, sh.bpr), run.count}, srcEnd,
                 run, end);
     });
   }

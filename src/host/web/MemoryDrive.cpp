@@ -16,7 +16,9 @@ namespace {
 constexpr const char* kMemoryRoot = "/memory";
 }  // namespace
 
-std::string HostTempDir() { return kMemoryRoot; }
+std::string HostTempDir() {
+  return kMemoryRoot;
+}
 
 PrivateDrive::~PrivateDrive() {
   if (!path_.empty()) {
@@ -32,7 +34,8 @@ bool PrivateDrive::Make(std::string* why) {
   }
   std::string tmpl = std::string(kMemoryRoot) + "/pane-c-XXXXXX";
   if (!::mkdtemp(tmpl.data())) {
-    if (why) *why = "cannot make the directory of drive C: (" + std::string(std::strerror(errno)) + ")";
+    if (why)
+      *why = "cannot make the directory of drive C: (" + std::string(std::strerror(errno)) + ")";
     return false;
   }
   path_ = tmpl;

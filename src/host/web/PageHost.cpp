@@ -75,8 +75,10 @@ bool PageHost::TakeInput() {
     case kKeyDown:
     case kKeyUp:
       if (const KeyId k = KeyOfCode(code); k && kb) {
-        if (in[0] == kKeyDown) kb->Press(k);
-        else kb->Release(k);
+        if (in[0] == kKeyDown)
+          kb->Press(k);
+        else
+          kb->Release(k);
       }
       break;
     case kMove: {
@@ -88,10 +90,15 @@ bool PageHost::TakeInput() {
     }
     case kPress:
     case kRelease: {
-      const uint8_t b = in[3] == 0 ? kMouseLeft : in[3] == 1 ? kMouseMiddle : in[3] == 2 ? kMouseRight : 0;
+      const uint8_t b = in[3] == 0   ? kMouseLeft
+                        : in[3] == 1 ? kMouseMiddle
+                        : in[3] == 2 ? kMouseRight
+                                     : 0;
       if (!b) break;
-      if (in[0] == kPress) TheMouseHardware().Press(b);
-      else TheMouseHardware().Release(b);
+      if (in[0] == kPress)
+        TheMouseHardware().Press(b);
+      else
+        TheMouseHardware().Release(b);
       break;
     }
     default:
@@ -115,8 +122,8 @@ void PageHost::Idle(double seconds) {
   }
 }
 
-int RunInWindow(const MachineConfig& config, const WindowOptions&, const std::function<void()>& program,
-                std::string*) {
+int RunInWindow(const MachineConfig& config, const WindowOptions&,
+                const std::function<void()>& program, std::string*) {
   Machine machine(config);
   InstallTextModeFonts();
   PageHost host;

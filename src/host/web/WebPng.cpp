@@ -116,10 +116,11 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
   };
   if (width <= 0 || height <= 0 || !pixels || pitch < std::size_t(width))
     return fail("no picture to write");
-  const std::vector<uint8_t> png = EncodePng(pixels, width, height, pitch, displayWidth, displayHeight);
+  const std::vector<uint8_t> png =
+      EncodePng(pixels, width, height, pitch, displayWidth, displayHeight);
   const std::size_t slash = path.rfind('/');
-  std::string tmp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                    ".pane-png-XXXXXX";
+  std::string tmp =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".pane-png-XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) return fail(std::strerror(errno));
   std::FILE* f = ::fdopen(fd, "wb");
