@@ -1,10 +1,11 @@
 // The disk storage file: the swap file of the virtual store, a temporary DOS file named by
-// virtname, created new (never an existing file), and deleted when it is closed. Writes go
-// through DOS in pieces of at most DSKPieceBytes, reads in pieces of at most
-// DSKReadPieceBytes (as much as one DOS read moves, in whole sectors). A small read inside
-// one 512-byte sector is served from the file's sector buffer, which holds the sector a small
-// read went to last as the file has it (every write through the store keeps it so): the
-// virtual heap reads its block headers there again and again. Every operation sets VMMStatus
+// virtname, created new (never an existing file), and deleted when it is closed. Writes and
+// reads go through DOS in pieces of at most DSKPieceBytes and DSKReadPieceBytes, each as much
+// as one DOS call moves in whole sectors: every call costs the host a system call, so the
+// fewer the better. A small read inside one 512-byte sector is served from the file's sector
+// buffer, which holds the sector a small read went to last as the file has it (every write
+// through the store keeps it so): the virtual heap reads its block headers there again and
+// again. Every operation sets VMMStatus
 // (8000 + the DOS error code on an I/O error). The unit's exit procedure, installed by the
 // first open, closes and deletes every swap file still open.
 //
@@ -21,7 +22,7 @@
 namespace pane {
 
 constexpr uint16_t DskTemporary = 2;  // created new, deleted when closed
-constexpr int32_t DSKPieceBytes = 32768;
+constexpr int32_t DSKPieceBytes = 65024;      // 127 sectors of 512 bytes
 constexpr int32_t DSKReadPieceBytes = 65024;  // 127 sectors of 512 bytes
 constexpr int32_t DSKSectorBytes = 512;
 

@@ -1,6 +1,6 @@
 // The disk storage file and its name: the name format, the directory search ("TMP", its
 // parent, the drives with room), creation that never touches an existing file, writes in
-// pieces of 32768 bytes, small reads from the sector buffer and large ones in as few DOS
+// pieces of 65024 bytes (127 sectors), small reads from the sector buffer and large ones in as few DOS
 // reads as DOS allows, maxsize, the status codes, and the swap file deleted on every way out
 // of the program.
 #include <gtest/gtest.h>
@@ -200,7 +200,7 @@ TEST_F(StorageDiskTest, TheSwapFileIsReadableByItsOwnerOnly) {
   EXPECT_EQ(st.st_mode & 077, 0u) << std::oct << st.st_mode;
 }
 
-TEST_F(StorageDiskTest, AWriteGoesInPiecesOf32768) {
+TEST_F(StorageDiskTest, AWriteGoesInPiecesOf127Sectors) {
   std::vector<uint16_t> writes;
   VDRVFile f = VDRVOpen(dsktype, 1000, kBig);
   ASSERT_NE(f, nullptr);
@@ -213,7 +213,7 @@ TEST_F(StorageDiskTest, AWriteGoesInPiecesOf32768) {
   for (uint32_t i = 0; i < n; ++i) src[i] = uint8_t(i * 31 + (i >> 12));
   VDRVBlockWrite(f, FarOf(src), int32_t(n));
   ASSERT_EQ(VMMStatus, 0);
-  EXPECT_EQ(writes, (std::vector<uint16_t>{32768, 32768, 32768, 1696}));
+  EXPECT_EQ(writes, (std::vector<uint16_t>{65024, 34976}));
   EXPECT_EQ(VDRVFileSize(f), int32_t(n));
 
   uint8_t* dst = static_cast<uint8_t*>(GetMem(n));
