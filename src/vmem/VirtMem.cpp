@@ -54,7 +54,41 @@ int64_t Diff(FarPtr a, FarPtr b) {
   return d < 0 ? -d : d;
 }
 
+// ---- Bytes still in the heap after a page-out ------------------------------------------
+// A block paged out leaves its bytes in the free heap until something writes there: the
+// heap's own writes (a block handed out, a guard byte, a free-list slot) all pass through
+// Touched. A block that comes back to the same place before any of them reached its bytes
+// needs no read from the store. Only the first byte is lost at once (the release's guard).
+struct Ghost {
+  VirtualPtr vp = nullptr;  // nullptr: the entry is free
+  uint32_t at = 0, size = 0;
+  uint8_t first = 0;  // the byte the release's guard took
+};
+constexpr std::size_t kGhosts = 4;
+Ghost Ghosts[kGhosts];
+std::size_t NextGhost = 0;
+VirtualPtr Claimed = nullptr;  // the block being paged in, whose ghost its place may keep
+
+void ForgetGhosts() {
+  for (Ghost& g : Ghosts) g = Ghost();
+  Claimed = nullptr;
+}
+
+// The heap writes the bytes [lo, hi): every ghost they reach is forgotten.
+void Touched(uint32_t lo, uint32_t hi) {
+  for (Ghost& g : Ghosts)
+    if (g.vp != nullptr && lo < g.at + g.size && g.at < hi) g = Ghost();
+}
+
+Ghost* GhostOf(VirtualPtr vp) {
+  if (vp == nullptr) return nullptr;
+  for (Ghost& g : Ghosts)
+    if (g.vp == vp) return &g;
+  return nullptr;
+}
+
 void SetGuard(FarPtr p) {
+  Touched(Lin(p), Lin(p) + 1);
   Mem().WriteB(Lin(p), HeapGuard);
 }
 
@@ -88,6 +122,7 @@ struct Slots {
     return ((uint32_t(b[2]) | uint32_t(b[3]) << 8) << 4) + (uint32_t(b[0]) | uint32_t(b[1]) << 8);
   }
   void Set(uint32_t ofs, uint32_t start, uint32_t end) {
+    Touched(SlotLin(ofs), SlotLin(ofs) + 8);
     m.WriteD(SlotLin(ofs), Norm(start).Packed());
     m.WriteD(SlotLin(ofs) + 4, Norm(end).Packed());
   }
@@ -114,6 +149,7 @@ void MoveSlots(uint32_t from, uint32_t to, int delta) {
   const uint32_t dst = uint32_t(int64_t(src) + delta);
   if (std::max(src, dst) + n > memmap::kSize)
     return;  // cannot happen: the list lies below THeapEnd
+  Touched(dst, dst + n);
   std::memmove(Mem().Data() + dst, Mem().Data() + src, n);
 }
 // Removes the entry at ofs: the entries below it move up one slot.
@@ -226,6 +262,7 @@ void PaneHeapExit() {
 
 // A heap's free list moves to a new top region: its entries go to the top of the new list.
 void MoveFreeList(FarPtr oldFree, FarPtr newFree) {
+  ForgetGhosts();
   TFreePtr = FarPtr(newFree.seg, oldFree.ofs);
   if (oldFree.ofs == 0) return;
   const uint32_t n = 0x10000u - oldFree.ofs;
@@ -312,7 +349,12 @@ void PageOutVP(VirtualPtr r) {
   }
   if (r->MemoryInUse) ++VPPagedInUse;
   r->VPLastMemPtr = r->MemoryPtr;
+  const uint8_t first = *r->MemoryPtr;
   TFreeMem(at, r->MemorySize);
+  if (!IsHuge(r)) {
+    Ghost& g = Ghosts[NextGhost++ % kGhosts];
+    g = Ghost{r, Lin(at), uint32_t(r->MemorySize), first};
+  }
   r->MemoryPageOut = true;
   r->MemoryPtr = nullptr;
   if (r == VPCursor) AdvanceCursor();
@@ -324,7 +366,14 @@ void PageOutVP(VirtualPtr r) {
 void PageInVP(VirtualPtr r) {
   if (!r->MemoryPageOut) return;
   FarPtr at;
+  const VirtualPtr claimedBefore = Claimed;
+  Claimed = r;
   TGetMem(at, r->MemorySize);
+  Claimed = claimedBefore;
+  Ghost* ghost = GhostOf(r);  // still there only when nothing wrote into its bytes
+  const bool kept = ghost != nullptr && ghost->at == Lin(at);
+  const uint8_t first = ghost != nullptr ? ghost->first : 0;
+  if (ghost != nullptr) *ghost = Ghost();
   // Making room may already have brought r back: pass 2 of a page-out pages the blocks in
   // use at the current level back in. Its store copy is gone then; the new place is not
   // needed.
@@ -333,8 +382,12 @@ void PageInVP(VirtualPtr r) {
     return;
   }
   const bool huge = IsHuge(r);
-  const bool ok = huge ? VirtualRead(at, r->MemoryPagePtr, r->MemoryOffset, r->MemorySize)
-                       : MoveFromVirtual(at, r->MemoryPagePtr, r->MemorySize);
+  if (kept) Mem().WriteB(Lin(at), first);
+  // Bytes kept in place still have their store copy checked (its header, no data), so a
+  // damaged store ends the program as a read from it would.
+  const bool ok = kept   ? VirtualRead(at, r->MemoryPagePtr, 0, 0)
+                  : huge ? VirtualRead(at, r->MemoryPagePtr, r->MemoryOffset, r->MemorySize)
+                         : MoveFromVirtual(at, r->MemoryPagePtr, r->MemorySize);
   if (!ok) {
     TFreeMem(at, r->MemorySize);
     abortpgm(VMMStatus != 0 ? VMMStatus : VMM_HEAP_CHECKSUM);
@@ -472,6 +525,7 @@ void TGetMem(FarPtr& p, int32_t size) {
     p = Norm(start);
     if (end - start > n) {
       list.Set(o, start + n, end);
+      Touched(start + n, start + n + 1);
       list.m.WriteB(start + n, HeapGuard);
     } else {
       RemoveEntry(o);
@@ -483,6 +537,12 @@ void TGetMem(FarPtr& p, int32_t size) {
   }
   if (!p.IsNil()) {
     HeapBlocks = blocks;
+    // The block's own bytes are the caller's now; a ghost of exactly this place that is
+    // being claimed keeps them.
+    for (Ghost& g : Ghosts) {
+      const bool own = g.vp != nullptr && g.vp == Claimed && g.at == Lin(p) && g.size == n;
+      if (!own && g.vp != nullptr && Lin(p) < g.at + g.size && g.at < Lin(p) + n) g = Ghost();
+    }
   } else {
     if (InPageOut) abortpgm(vmcode::kGetTooLarge);
     InPageOut = true;
@@ -535,6 +595,7 @@ void VPGetHugeMem(VirtualPtr& vp, int32_t hugesize, int32_t size) {
 
 void VPFreeMem(VirtualPtr vp) {
   if (!IsVirtual(vp)) abortpgm(vmcode::kNotVirtual);
+  if (Ghost* g = GhostOf(vp)) *g = Ghost();
   // Only a block that is in use and paged out counts in VPPagedInUse.
   if (vp->MemoryInUse && vp->MemoryPageOut && VPPagedInUse > 0) --VPPagedInUse;
   if ((vp->MemoryPageOut || IsHuge(vp)) && vp->MemoryPagePtr != 0) FreeVirtual(vp->MemoryPagePtr);
@@ -662,6 +723,7 @@ void VirtMemInit() {
   VPCursor = nullptr;
   VPPagedInUse = 0;
   HeapBlocks = 0;
+  ForgetGhosts();
   PaneHeapErrorFunc = returndiskerror;
   if (!keepExit) {
     SavedExit = nullptr;

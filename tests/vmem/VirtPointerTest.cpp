@@ -2,6 +2,10 @@
 // pointer variable, huge blocks, and the misuses that abort.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
+#include "StoreFixture.h"
 #include "VmemFixture.h"
 
 namespace pane {
@@ -345,6 +349,96 @@ TEST_F(PointerTest, PageInThatMakingRoomAlreadyDid) {
               // The gaps went out and a came back once: the place first found for it went
               // back to the heap.
               EXPECT_EQ(VMMaxavail(), before + 4 * 5000 - 6000);
+            }),
+            0)
+      << line2;
+}
+
+// On the swap file, whose reads can be counted: a block that comes back to the place it left
+// with nothing written there since is not read again; one whose place another block took
+// in between, or one that a guard or another block's release reached, is read back whole.
+class PageInTest : public PointerTest {
+ protected:
+  PageInTest() { config.xmsKB = 0; }
+};
+
+TEST_F(PageInTest, ABlockBackAtAnUntouchedPlaceIsNotReadAgain) {
+  ASSERT_EQ(RunSmall([] {
+              int reads = 0;
+              testing::Tap(0x21, [&](Registers& r) {
+                if (r.ah() == 0x3F) ++reads;
+                return false;
+              });
+              struct Case {
+                const char* name;
+                bool touched;  // something takes the block's place while it is out
+                bool read;
+              } cases[] = {{"untouched", false, false}, {"its place taken", true, true}};
+              for (const Case& c : cases) {
+                VirtualPtr vp;
+                VPGetMem(vp, 20000);
+                Fill(vp->MemoryPtr, 20000, 7);
+                uint8_t* const was = vp->MemoryPtr;
+                ASSERT_TRUE(VMPageOut(VMMaxavail() + 2)) << c.name;
+                ASSERT_TRUE(vp->MemoryPageOut) << c.name;
+                VirtualPtr other = nullptr;
+                if (c.touched) {
+                  // Takes the place and fills it, then leaves, so vp can come back there.
+                  VPGetMem(other, 20000);
+                  Fill(other->MemoryPtr, 20000, 9);
+                  EXPECT_EQ(other->MemoryPtr, was) << c.name;
+                  VPFreeMem(other);
+                }
+                reads = 0;
+                VPUse(vp);
+                EXPECT_EQ(vp->MemoryPtr, was) << c.name;
+                EXPECT_EQ(reads > 0, c.read) << c.name;
+                EXPECT_TRUE(Holds(vp->MemoryPtr, 20000, 7)) << c.name;
+                VPUnUse(vp);
+                VPFreeMem(vp);
+              }
+            }),
+            0)
+      << line2;
+}
+
+TEST_F(PageInTest, BlocksPagedOutAndInAmongOthersKeepTheirBytes) {
+  // Blocks of many sizes going out and in while others are made and freed: every byte of
+  // every block must stay as written, whether its place was reached meanwhile or not.
+  ASSERT_EQ(RunSmall([] {
+              std::mt19937 rng(5);
+              auto below = [&](uint32_t n) { return uint32_t(rng() % n); };
+              struct Live {
+                VirtualPtr vp;
+                uint32_t n, seed;
+              };
+              std::vector<Live> live;
+              for (uint32_t step = 0; step < 600; ++step) {
+                const uint32_t what = below(4);
+                if (what == 0 || live.size() < 3) {
+                  VirtualPtr vp;
+                  const uint32_t n = 2 + below(6000);
+                  VPGetMem(vp, int32_t(n));
+                  Fill(vp->MemoryPtr, n, step);
+                  live.push_back({vp, n, step});
+                } else if (what == 1) {
+                  const std::size_t i = below(uint32_t(live.size()));
+                  VPFreeMem(live[i].vp);
+                  live.erase(live.begin() + std::ptrdiff_t(i));
+                } else if (what == 2) {
+                  VMPageOut(int32_t(100 + below(30000)));
+                } else {
+                  const Live& b = live[below(uint32_t(live.size()))];
+                  VPUse(b.vp);
+                  ASSERT_TRUE(Holds(b.vp->MemoryPtr, b.n, b.seed)) << "step " << step;
+                  VPUnUse(b.vp);
+                }
+              }
+              for (const Live& b : live) {
+                VPUse(b.vp);
+                EXPECT_TRUE(Holds(b.vp->MemoryPtr, b.n, b.seed));
+                VPUnUse(b.vp);
+              }
             }),
             0)
       << line2;
