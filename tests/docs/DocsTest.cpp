@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -74,8 +73,26 @@ std::string CodeOf(const std::string& text) {
   return out;
 }
 
+bool IsWordChar(char c) { return std::isalnum(uint8_t(c)) || c == '_'; }
+
+// The identifier that starts at s[i], or "".
+std::string WordAt(const std::string& s, std::size_t i) {
+  std::size_t j = i;
+  while (j < s.size() && IsWordChar(s[j])) ++j;
+  return (j > i && !std::isdigit(uint8_t(s[i]))) ? s.substr(i, j - i) : "";
+}
+
+// word stands in text as a whole word.
+bool HasWord(const std::string& text, const std::string& word) {
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    if ((at == 0 || !IsWordChar(text[at - 1])) &&
+        (at + word.size() == text.size() || !IsWordChar(text[at + word.size()])))
+      return true;
+  return false;
+}
+
 bool StartsWithWord(const std::string& s, const std::string& word) {
-  return s.rfind(word, 0) == 0 && (s.size() == word.size() || !std::isalnum(uint8_t(s[word.size()])));
+  return s.rfind(word, 0) == 0 && (s.size() == word.size() || !IsWordChar(s[word.size()]));
 }
 
 // The name of the function a namespace-level statement declares, or "" when it declares
@@ -222,12 +239,12 @@ std::vector<std::string> ToolkitHeaders() {
 // heading.
 std::map<std::string, std::string> SectionsOf(const std::string& reference) {
   std::map<std::string, std::string> sections;
-  const std::regex heading(R"(^#{2,3} `([A-Za-z0-9_/]+\.h)`)");
   std::string current;
   for (const std::string& line : LinesOf(reference)) {
-    std::smatch m;
-    if (std::regex_search(line, m, heading)) {
-      current = m[1];
+    const bool heading = line.rfind("## `", 0) == 0 || line.rfind("### `", 0) == 0;
+    const std::size_t open = line.find('`'), close = line.find('`', open + 1);
+    if (heading && close != std::string::npos && line.compare(close - 2, 2, ".h") == 0) {
+      current = line.substr(open + 1, close - open - 1);
       sections[current];
     } else if (line.rfind("#", 0) == 0) {
       current.clear();
@@ -242,12 +259,16 @@ std::map<std::string, std::string> SectionsOf(const std::string& reference) {
 // first ": ".
 std::vector<std::string> LineNamesOf(const std::string& section) {
   std::vector<std::string> names;
-  const std::regex item(R"(`([A-Za-z_]\w*)[^`]*`)");
   for (const std::string& line : LinesOf(section)) {
     if (line.rfind("- `", 0) != 0) continue;
     const std::string lead = line.substr(0, line.find("`: ") + 1);
-    for (std::sregex_iterator m(lead.begin(), lead.end(), item), end; m != end; ++m)
-      names.push_back((*m)[1]);
+    // Every item between a pair of backticks, by the identifier it starts with.
+    for (std::size_t open = lead.find('`'); open != std::string::npos;) {
+      const std::size_t close = lead.find('`', open + 1);
+      if (close == std::string::npos) break;
+      if (const std::string name = WordAt(lead, open + 1); !name.empty()) names.push_back(name);
+      open = lead.find('`', close + 1);
+    }
   }
   return names;
 }
@@ -273,7 +294,7 @@ TEST(Reference, NamesEveryRoutineOfEveryToolkitHeader) {
     }
     // And no line for a routine the header no longer has: each name a line begins with.
     for (const std::string& name : LineNamesOf(it->second))
-      if (!std::regex_search(header, std::regex("\\b" + name + "\\b")))
+      if (!HasWord(header, name))
         ADD_FAILURE() << "docs/reference.md, section " << h << ": `" << name
                       << "` is not in the header";
   }
@@ -286,13 +307,17 @@ TEST(Reference, NamesEveryRoutineOfEveryToolkitHeader) {
 
 TEST(Reference, ListsEveryAbortCode) {
   const std::string reference = ReadFile(kSource / "docs/reference.md");
-  const std::regex code(R"(constexpr uint16_t k\w+ = (\d+);)");
-  std::set<std::string> codes;
-  for (const char* h : {"diag/AbortCodes.h", "vmem/VirtMem.h"}) {
-    const std::string text = ReadFile(kSource / "src" / h);
-    for (std::sregex_iterator m(text.begin(), text.end(), code), end; m != end; ++m)
-      codes.insert((*m)[1]);
-  }
+  std::set<std::string> codes;  // the values of the lines "constexpr uint16_t kName = N;"
+  for (const char* h : {"diag/AbortCodes.h", "vmem/VirtMem.h"})
+    for (const std::string& line : LinesOf(ReadFile(kSource / "src" / h))) {
+      const std::string t = Trim(line);
+      if (t.rfind("constexpr uint16_t k", 0) != 0) continue;
+      const std::size_t eq = t.find(" = "), semi = t.find(';');
+      if (eq == std::string::npos || semi == std::string::npos || semi < eq) continue;
+      const std::string value = t.substr(eq + 3, semi - eq - 3);
+      if (!value.empty() && std::all_of(value.begin(), value.end(), ::isdigit))
+        codes.insert(value);
+    }
   ASSERT_GT(codes.size(), 20u);
   for (const std::string& c : codes)
     EXPECT_NE(reference.find("| " + c + " |"), std::string::npos)
@@ -302,19 +327,26 @@ TEST(Reference, ListsEveryAbortCode) {
 TEST(Guide, EveryCodeBlockIsTheCodeOfItsStep) {
   const std::vector<std::string> guide = LinesOf(ReadFile(kSource / "docs/guide.md"));
   ASSERT_FALSE(guide.empty()) << "docs/guide.md is missing";
-  const std::regex marker(R"(^<!-- (examples/guide/step\d\.cpp) -->$)");
+  // The line above a block: "<!-- examples/guide/stepN.cpp -->"; the file, or "".
+  const auto fileOf = [](const std::string& line) -> std::string {
+    const std::string head = "<!-- examples/guide/step", tail = ".cpp -->";
+    if (line.size() != head.size() + 1 + tail.size() || line.rfind(head, 0) != 0 ||
+        !std::isdigit(uint8_t(line[head.size()])) ||
+        line.compare(head.size() + 1, tail.size(), tail) != 0)
+      return "";
+    return line.substr(5, line.size() - 9);
+  };
   int blocks = 0;
   std::set<std::string> files;
   for (std::size_t i = 0; i < guide.size(); ++i) {
     if (guide[i] != "```cpp") continue;
     ++blocks;
-    std::smatch m;
-    ASSERT_TRUE(i > 0 && std::regex_match(guide[i - 1], m, marker))
-        << "docs/guide.md:" << i + 1 << ": a code block without its file above it";
-    const std::string file = m[1];
+    const std::string file = i > 0 ? fileOf(guide[i - 1]) : "";
+    ASSERT_FALSE(file.empty()) << "docs/guide.md:" << i + 1
+                               << ": a code block without its file above it";
     files.insert(file);
     const std::vector<std::string> source = LinesOf(ReadFile(kSource / file));
-    ASSERT_FALSE(source.empty()) << file;
+    ASSERT_FALSE(source.empty()) << "docs/guide.md:" << i + 1 << ": no file " << file;
     // The block in pieces between "// ..." lines; each piece stands in the file, in order.
     std::size_t from = 0, j = i + 1;
     while (j < guide.size() && guide[j] != "```") {
