@@ -508,7 +508,9 @@ int32_t VMMaxavail() {
     for (uint32_t o = TFreePtr.ofs; o <= kSlotTop; o += 8)
       best = std::max<int64_t>(best, int64_t(list.End(o)) - list.Start(o));
   }
-  return int32_t(best);
+  // Even: a virtual block takes its size rounded up to even, and the figure is one that
+  // TGetMem and VPGetMem both give.
+  return int32_t(best & ~int64_t(1));
 }
 
 // Holes come first, lowest address first, and the top area only when no hole fits: the top

@@ -93,7 +93,8 @@ extern uint16_t TFreeMin;        // bytes kept at the top for the free list's gr
 
 // Sets up the Pane heap (runs once; the first use of the heap calls it).
 void InitPaneHeap();
-// The largest block the Pane heap could hand out now.
+// The largest block the Pane heap could hand out now, made even: a request of that many bytes
+// through TGetMem or VPGetMem succeeds without paging.
 int32_t VMMaxavail();
 
 // The Pane heap's own allocation and release (normalized far pointers).

@@ -2,6 +2,7 @@
 // frame; allocation and release with the free list at the top of its last region; guards.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "VmemFixture.h"
@@ -403,6 +404,61 @@ TEST_F(VmemTest, ReleasesOfPiecesNeverHandedOutStopAtTheList) {
   });
   ExpectAbort(status, 6007);
   EXPECT_GT(slotFloor, topAfter);
+}
+
+// The figure VMMaxavail names is a request that succeeds, whatever lies in the heap and
+// whatever memory it was made of: random blocks (odd sizes among them) taken and given back,
+// and at every step a block of exactly VMMaxavail bytes taken and given back, from the heap
+// itself and as a virtual block (whose size is made even).
+TEST_F(VmemTest, TheLargestFigureIsAlwaysGiven) {
+  struct Config {
+    uint32_t conventionalKB, umbKB, emsKB;
+    uint16_t reserve;
+  } configs[] = {
+      {640, 0, 0, 0},   {640, 0, 0, 320}, {640, 0, 0, 7},  {640, 64, 0, 0},  {640, 0, 64, 1},
+      {640, 64, 256, 0}, {640, 32, 64, 320}, {112, 0, 0, 0}, {112, 0, 0, 320}, {200, 64, 64, 0},
+  };
+  for (const Config& c : configs) {
+    config.conventionalKB = c.conventionalKB;
+    config.umbKB = c.umbKB;
+    config.emsKB = c.emsKB;
+    Remake();
+    int failedAt = -1;
+    int32_t most = 0;
+    const int status = RunVm([&] {
+      TFreeMin = c.reserve;
+      if (c.conventionalKB < 300) VirtualHeapSize = int32_t(MaxAvail() / 2);
+      std::mt19937 rng(c.conventionalKB + c.umbKB + c.emsKB + c.reserve);
+      std::vector<std::pair<FarPtr, int32_t>> held;
+      for (int step = 0; step < 2000; ++step) {
+        most = VMMaxavail();
+        if (most > 0) {
+          failedAt = step;  // until both requests came back
+          FarPtr p;
+          TGetMem(p, most);
+          TFreeMem(p, most);
+          VirtualPtr v;
+          VPGetMem(v, most);
+          VPFreeMem(v);
+          failedAt = -1;
+        }
+        if (held.empty() || rng() % 3 != 0) {
+          const int32_t size = int32_t(1 + (rng() % 4 == 0 ? rng() % 30000 : rng() % 40));
+          if (VMMaxavail() < size) continue;
+          FarPtr p;
+          TGetMem(p, size);
+          held.emplace_back(p, size);
+        } else {
+          const std::size_t i = rng() % held.size();
+          TFreeMem(held[i].first, held[i].second);
+          held.erase(held.begin() + std::ptrdiff_t(i));
+        }
+      }
+    });
+    EXPECT_EQ(status, 0) << c.conventionalKB << " KB, upper " << c.umbKB << ", expanded "
+                         << c.emsKB << ", reserve " << c.reserve << ": step " << failedAt
+                         << ", " << most << " bytes: " << line2;
+  }
 }
 
 TEST_F(VmemTest, BadRequestsAbortWithTheirCodes) {
