@@ -11,6 +11,17 @@ namespace {
 
 FarPtr g_entry;      // the driver's entry point; NilPtr until found
 FarPtr g_moveBlock;  // 16 bytes of the unit's data: the move block handed to the driver
+uint32_t g_moveBlockMachine = 0;  // the machine whose static data holds it
+
+// The move block, placed once per machine: a second start-up in the same machine finds it
+// again instead of taking another 16 bytes of the program's data.
+FarPtr MoveBlock() {
+  if (g_moveBlock.IsNil() || g_moveBlockMachine != MachineSerial()) {
+    g_moveBlock = AllocStatic(16, 2);
+    g_moveBlockMachine = MachineSerial();
+  }
+  return g_moveBlock;
+}
 
 bool HaveEntry() {
   return !g_entry.IsNil() || XMMInstalled();
@@ -85,9 +96,9 @@ uint16_t DeallocateExtendedMemoryBytes(uint16_t handle) {
 
 uint16_t MoveExtMemBlockXMS(const ExtMemMoveStruct& move) {
   if (!HaveEntry()) return VMM_XMS;
-  if (g_moveBlock.IsNil()) g_moveBlock = AllocStatic(16, 2);
+  const FarPtr block = MoveBlock();
   // The driver reads the block from conventional memory, byte by byte as laid out there.
-  const uint32_t at = g_moveBlock.Linear();
+  const uint32_t at = block.Linear();
   Memory& mem = Mem();
   mem.WriteD(at, uint32_t(move.Length));
   mem.WriteW(at + 4, move.SourceHandle);
@@ -96,8 +107,8 @@ uint16_t MoveExtMemBlockXMS(const ExtMemMoveStruct& move) {
   mem.WriteD(at + 12, uint32_t(move.DestOffset));
   Registers r;
   r.set_ah(0x0B);
-  r.ds = g_moveBlock.seg;
-  r.si = g_moveBlock.ofs;
+  r.ds = block.seg;
+  r.si = block.ofs;
   return CallXms(r);
 }
 
@@ -141,7 +152,6 @@ uint16_t DeallocateUpperMemoryBlocks(uint16_t segment) {
 
 void VMXMSInit() {
   g_entry = NilPtr;
-  g_moveBlock = NilPtr;
 }
 
 }  // namespace pane

@@ -49,8 +49,8 @@ uint16_t UpperMemoryBytesAvailable(int32_t& bytes);
 // Function 11h.
 uint16_t DeallocateUpperMemoryBlocks(uint16_t segment);
 
-// Forgets the driver entry and the unit's buffer: the unit's start-up state, for a new
-// machine in the same process.
+// Forgets the driver entry: the unit's start-up state. The move block stays placed for the
+// machine it was placed in; another machine of the process gets its own.
 void VMXMSInit();
 
 }  // namespace pane

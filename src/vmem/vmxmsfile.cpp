@@ -20,6 +20,7 @@ constexpr int32_t kDefaultSectorSize = 262144;
 constexpr uint8_t kBadSourceOffset = 0xA4;
 
 FarPtr g_bounce;  // 2 bytes of the unit's data for the odd byte of a move
+uint32_t g_bounceMachine = 0;  // the machine whose static data holds them
 
 using Exit = storefile::ClosingExit<XMSFileRec, XMSFileList, XMSClose>;
 using storefile::FreeRecord;
@@ -57,8 +58,12 @@ uint16_t Move(int32_t length, uint16_t sh, int32_t so, uint16_t dh, int32_t dof)
   return MoveExtMemBlockXMS(m);
 }
 
+// Placed once per machine, so a second start-up in the same machine takes no more.
 FarPtr Bounce() {
-  if (g_bounce.IsNil()) g_bounce = AllocStatic(2, 2);
+  if (g_bounce.IsNil() || g_bounceMachine != MachineSerial()) {
+    g_bounce = AllocStatic(2, 2);
+    g_bounceMachine = MachineSerial();
+  }
   return g_bounce;
 }
 
@@ -276,7 +281,6 @@ void vmxmsfileInit() {
   XMSsectorsize = kDefaultSectorSize;
   XMSFileList = nullptr;
   Exit::Reset();
-  g_bounce = NilPtr;
 }
 
 }  // namespace pane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "StoreFixture.h"
+#include "platform/core/Runtime.h"
 #include "platform/devices/Xms.h"
 #include "vmem/VMXMS.h"
 #include "vmem/vmerror.h"
@@ -261,6 +262,26 @@ TEST_F(StorageXmsTest, ExitProcedureGivesEveryBlockBack) {
     EXPECT_EQ(Driver().FreeKB(), 4096u) << way;
     EXPECT_EQ(XMSFileList, nullptr);
   }
+}
+
+// The move block and the odd byte's bounce buffer live in the program's static data: a second
+// start-up in the same machine finds them again, and takes no more of it.
+TEST_F(StorageXmsTest, ASecondStartUpTakesNoMoreStaticData) {
+  const FarPtr odd = Buffer(3);
+  const auto startAndMoveAnOddPiece = [&] {
+    vmdriveInit();
+    XMSFile f = XMSOpen(1024, kBig);
+    ASSERT_NE(f, nullptr);
+    XMSBlockWrite(f, odd, 3);  // the even part through the move block, the last byte bounced
+    ASSERT_EQ(VMMStatus, 0);
+    XMSClose(f);
+  };
+  startAndMoveAnOddPiece();
+  const FarPtr first = AllocStatic(2, 2);
+  startAndMoveAnOddPiece();
+  startAndMoveAnOddPiece();
+  const FarPtr second = AllocStatic(2, 2);
+  EXPECT_EQ(second.Linear(), first.Linear() + 2);
 }
 
 TEST_F(StorageXmsTest, CloseOfAFileNotOpenTouchesNothing) {
