@@ -350,6 +350,7 @@ void ChooseColours() {
 // adapter suggests, the hooks, Esc as the key of the pending pass.
 void StartToolkit() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   SetCtrlBreakFS(QuitDesktop);  // Ctrl+Break ends the desktop as Quit does
 }

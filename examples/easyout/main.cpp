@@ -11,6 +11,7 @@ namespace {
 
 void EasyOutProgram() {
   pane::StartPaneUnits();
+  pane::FitImageHeap();
   pane::EasyPane();
   pane::EasyOut();
   pane::PaneSupervisor();

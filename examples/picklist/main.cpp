@@ -89,6 +89,7 @@ uint16_t EnterKey(ImageStkPtr, MsClickPtr) {
 
 void PicklistProgram() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   EasyOut();
   const uint16_t maxx = uint16_t(GetMaxX()), maxy = uint16_t(GetMaxY());

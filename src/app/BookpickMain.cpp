@@ -5,9 +5,7 @@
 #include "app/pgcfont.h"
 #include "app/pgcwords.h"
 #include "shell/PaneMain.h"
-#include "platform/core/Runtime.h"
 #include "text/PaneText.h"
-#include "vmem/VirtMem.h"
 
 namespace pane {
 
@@ -22,15 +20,6 @@ uint16_t showpick(ImageStkPtr /*fs*/, MsClickPtr /*ms*/) {
   OutPGTextXY(x, y, 0, uint16_t(fgGetMaxColor()), PickBBStr());
   CommitUpdate();
   return 0;
-}
-
-// On a machine with little conventional memory the private heap of saved images would take
-// the whole standard heap (its set-up then fails): it gets two fifths of what is free, and
-// the records keep the rest. The images page out to extended or expanded memory or the swap
-// file all the same.
-void FitImageHeap() {
-  const int64_t avail = MaxAvail();
-  if (avail < 2 * int64_t(VirtualHeapSize)) VirtualHeapSize = int32_t(avail * 2 / 5) & ~int32_t(15);
 }
 
 void StartBookpickUnits() {

@@ -20,9 +20,6 @@ extern ImageStkPtr fs;  // the full-screen frame holding the picker; set once by
 uint16_t showpick(ImageStkPtr fs, MsClickPtr ms);
 
 void StartBookpickUnits();
-// Before the first frame: on a machine with little conventional memory, the private heap of
-// saved images is cut to two fifths of the free standard heap (unchanged on a full machine).
-void FitImageHeap();
 // Never returns: the program ends through the exit button, Ctrl+Break or an abort.
 [[noreturn]] void BookpickMain();
 

@@ -145,6 +145,14 @@ void PaneMainInit() {
   RegisterDriverFileNames();
 }
 
+// The private heap is carved from the top of the standard heap when the first frame needs
+// it; on a small machine its full size would leave the records no room (or fail to fit).
+// The images page out to extended or expanded memory or the swap file all the same.
+void FitImageHeap() {
+  const int64_t avail = MaxAvail();
+  if (avail < 2 * int64_t(VirtualHeapSize)) VirtualHeapSize = int32_t(avail * 2 / 5) & ~int32_t(15);
+}
+
 void StartPaneUnits() {
   ErrorlogInit();
   vmdriveInit();

@@ -61,6 +61,11 @@ void ClearPaneScreen();
 // pieces' start-up (PaneStockInit).
 void PaneMainInit();
 
+// Before the first frame: on a machine with little conventional memory the private heap of
+// saved images is cut to two fifths of the free standard heap, so the records keep the rest
+// (unchanged on a full machine). A program calls it after StartPaneUnits.
+void FitImageHeap();
+
 // The start-up of every unit of the toolkit, in the toolkit's order: the error log, the
 // virtual memory units, the graphics device and text, the interrupt hooks, frames and
 // events, the graphics interface, menus, and PaneMain last. A program runs it first; its own
