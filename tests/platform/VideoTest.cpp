@@ -540,5 +540,143 @@ TEST_F(MachineTest, ScreenVersionMovesOnlyWithChanges) {
   EXPECT_NE(ScreenVersion(), b);
 }
 
+// Every way the shown screen can change moves the change count, and the screen version
+// follows; the version is then compared only when the count has moved.
+struct ShownChange {
+  const char* name;
+  AdapterKind adapter;
+  void (*setUp)();
+  void (*change)();
+};
+
+void Mode12() { Int10(0x0012); }
+void Mode3() { Int10(0x0003); }
+void Mode6() { Int10(0x0006); }
+void Mode12WithALine() {
+  Mode12();
+  VgaPlane(0)[80] = 0xFF;  // so the picture moves with the display start
+}
+void Mode3WithALetter() {
+  Mode3();
+  PokeB(0xB800, 0, 'A');  // so the picture changes with the font
+}
+void HerculesGraphics() {
+  OutPort(0x3BF, 3);
+  OutPort(0x3B8, 0x0A);
+}
+void AttributeWrite(uint8_t index, uint8_t value) {
+  InPort(0x3DA);  // the flip-flop to the index
+  OutPort(0x3C0, index);
+  OutPort(0x3C0, value);
+  OutPort(0x3C0, 0x20);  // the screen on again
+}
+
+const ShownChange kShownChanges[] = {
+    {"PlaneThroughVgaPlane", AdapterKind::VGA, Mode12, [] { VgaPlane(2)[100] = 0xFF; }},
+    {"PlaneThroughVgaPlanes", AdapterKind::VGA, Mode12,
+     [] { VgaPlanes()->Write(3, 38399, 0x81); }},
+    {"PaletteSetter", AdapterKind::VGA, Mode12, [] { SetPaletteRegister(1, 0x3F); }},
+    {"PaletteBios", AdapterKind::VGA, Mode12, [] { Int10(0x1000, 0x3F01); }},
+    {"PalettePorts", AdapterKind::VGA, Mode12, [] { AttributeWrite(0x01, 0x3F); }},
+    {"DacSetter", AdapterKind::VGA, Mode12, [] { SetDacRegister(0, {63, 0, 0}); }},
+    {"DacPorts", AdapterKind::VGA, Mode12,
+     [] {
+       OutPort(0x3C8, 0);
+       for (uint8_t v : {63, 63, 0}) OutPort(0x3C9, v);
+     }},
+    {"DacBios", AdapterKind::VGA, Mode12, [] { Int10(0x1010, 0, 0x3F3F, 0x3F00); }},
+    {"DacMaskPort", AdapterKind::VGA, Mode12, [] { OutPort(0x3C6, 0x00); }},
+    {"Mode", AdapterKind::VGA, Mode12, [] { Int10(0x0010); }},
+    {"CrtcStart", AdapterKind::VGA, Mode12WithALine,
+     [] {
+       OutPort(0x3D4, 0x0D);
+       OutPort(0x3D5, 80);
+     }},
+    {"TextPoke", AdapterKind::VGA, Mode3, [] { PokeB(0xB800, 2 * 81, 'X'); }},
+    {"TextBlockWrite", AdapterKind::VGA, Mode3,
+     [] { Mem().Write(FarPtr(0xB800, 160).Linear(), "A\x1F", 2); }},
+    {"TextHostPointer", AdapterKind::VGA, Mode3, [] { HostPtr(FarPtr(0xB800, 0))[0] = 'Q'; }},
+    {"TextTeletype", AdapterKind::VGA, Mode3, [] { VideoTeletype('W'); }},
+    {"TextCursor", AdapterKind::VGA, Mode3, [] { Int10(0x0200, 0, 0, 0x0A0A); }},
+    {"TextFont", AdapterKind::VGA, Mode3WithALetter,
+     [] {
+       std::vector<uint8_t> glyphs(256 * 16, 0xFF);
+       SetTextFont(16, glyphs.data());
+     }},
+    {"CgaFrameBuffer", AdapterKind::VGA, Mode6, [] { MonoWriteByte(0x2000, 0xF0); }},
+    {"HerculesPage", AdapterKind::Hercules, HerculesGraphics, [] { OutPort(0x3B8, 0x8A); }},
+};
+
+void PrintTo(const ShownChange& c, std::ostream* os) { *os << c.name; }
+
+class ShownChangeTest : public MachineTest, public ::testing::WithParamInterface<ShownChange> {
+ protected:
+  ShownChangeTest() { config.adapter = GetParam().adapter; }
+};
+
+TEST_P(ShownChangeTest, MovesTheCountAndTheVersion) {
+  GetParam().setUp();
+  const uint64_t version = ScreenVersion();
+  ASSERT_EQ(ScreenVersion(), version);
+  const uint64_t count = VideoChangeCount();
+  GetParam().change();
+  EXPECT_NE(VideoChangeCount(), count);
+  EXPECT_NE(ScreenVersion(), version);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ShownChangeTest, ::testing::ValuesIn(kShownChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MachineTest, ReadsAndWritesBesideVideoMemoryLeaveTheCountAlone) {
+  Int10(0x0003);
+  PokeB(0xB800, 0, 'A');
+  const uint64_t version = ScreenVersion();
+  const uint64_t count = VideoChangeCount();
+  std::vector<uint32_t> pixels;
+  for (int i = 0; i < 200; ++i) {  // past the checks between two comparisons
+    EXPECT_EQ(ScreenVersion(), version);
+    EXPECT_EQ(PeekB(0xB800, 0), 'A');
+    uint8_t buf[4];
+    Mem().Read(FarPtr(0xB800, 0).Linear(), buf, sizeof buf);
+    InPort(0x3DA);
+    InPort(0x3C9);
+    PaletteRegister(1);
+    DacRegister(1);
+    CurrentVideoMode();
+    RenderScreen(pixels);
+  }
+  PokeB(0x9000, 0xFFFF, 1);  // the last byte of conventional memory
+  PokeB(0xC000, 0x0000, 1);  // the first byte past video memory
+  Mem().Fill(0x90000, 0, 0x10000);
+  EXPECT_EQ(VideoChangeCount(), count);
+  EXPECT_EQ(ScreenVersion(), version);
+  // A block that runs from below into video memory counts.
+  Mem().Fill(0x9FFF0, 0, 32);
+  EXPECT_NE(VideoChangeCount(), count);
+}
+
+TEST_F(MachineTest, AWriteThatChangesNothingKeepsTheVersion) {
+  Int10(0x0012);
+  VgaPlane(0)[0] = 0x0F;
+  const uint64_t version = ScreenVersion();
+  const uint64_t count = VideoChangeCount();
+  VgaPlane(0)[0] = 0x0F;
+  SetDacRegister(0, DacRegister(0));
+  EXPECT_NE(VideoChangeCount(), count);
+  EXPECT_EQ(ScreenVersion(), version);
+}
+
+// A caller that kept a plane pointer from before the last comparison still gets its change
+// shown, by the comparison that runs now and then on an unchanged count.
+TEST_F(MachineTest, AWriteThroughAKeptPointerShowsWithinTheChecksBetweenComparisons) {
+  Int10(0x0012);
+  uint8_t* plane = VgaPlane(0);
+  const uint64_t version = ScreenVersion();
+  plane[0] = 0xFF;
+  bool seen = false;
+  for (int i = 0; i < 64 && !seen; ++i) seen = ScreenVersion() != version;
+  EXPECT_TRUE(seen);
+}
+
 }  // namespace
 }  // namespace pane

@@ -27,12 +27,14 @@ void Memory::Write(uint32_t linear, const void* src, std::size_t n) {
   const std::size_t room = Room(linear);
   const std::size_t k = n < room ? n : room;
   if (k) std::memcpy(bytes_ + linear, src, k);
+  NoteWrite(linear, k);
 }
 
 void Memory::Fill(uint32_t linear, uint8_t v, std::size_t n) {
   const std::size_t room = Room(linear);
   const std::size_t k = n < room ? n : room;
   if (k) std::memset(bytes_ + linear, v, k);
+  NoteWrite(linear, k);
 }
 
 uint32_t LinearOf(const void* host) {

@@ -50,6 +50,8 @@ constexpr uint16_t kVideoGraphicsSeg = 0xA000;  // EGA/VGA graphics frame buffer
 constexpr uint16_t kVideoMonoSeg = 0xB000;     // MDA / Hercules
 constexpr uint16_t kVideoColorSeg = 0xB800;    // CGA / colour text
 constexpr uint16_t kVideoBiosSeg = 0xC000;
+constexpr uint32_t kVideoWindow = 0xA0000;     // the video memory window, A000h..BFFFh
+constexpr uint32_t kVideoWindowBytes = 0x20000;
 constexpr uint16_t kUmbSeg = 0xC800;           // upper memory blocks come from C800h..DFFFh
 constexpr uint16_t kUmbEndSeg = 0xE000;
 constexpr uint16_t kEmsFrameSeg = 0xE000;      // the EMS page frame, four 16 KB pages
@@ -73,6 +75,7 @@ class Memory {
   uint8_t ReadB(uint32_t linear) const { return linear < memmap::kSize ? bytes_[linear] : 0; }
   void WriteB(uint32_t linear, uint8_t v) {
     if (linear < memmap::kSize) bytes_[linear] = v;
+    NoteWrite(linear);
   }
   uint16_t ReadW(uint32_t linear) const { return uint16_t(ReadB(linear) | (ReadB(linear + 1) << 8)); }
   void WriteW(uint32_t linear, uint16_t v) {
@@ -93,8 +96,22 @@ class Memory {
     return linear < memmap::kSize ? memmap::kSize - linear : 0;
   }
 
+  // A count that moves with every write into the video memory window (A0000h..BFFFFh) made
+  // through this class, and every host pointer handed out into it (HostPtr), so the video
+  // device knows when the text and two-colour frame buffers may have changed.
+  uint64_t VideoWindowWrites() const { return videoWrites_; }
+  void NoteWrite(uint32_t linear) {
+    if (linear - memmap::kVideoWindow < memmap::kVideoWindowBytes) ++videoWrites_;
+  }
+  void NoteWrite(uint32_t linear, std::size_t n) {
+    if (n && linear < memmap::kVideoWindow + memmap::kVideoWindowBytes &&
+        linear + n > memmap::kVideoWindow)
+      ++videoWrites_;
+  }
+
  private:
   uint8_t* bytes_;
+  uint64_t videoWrites_ = 0;
 };
 
 namespace detail {
@@ -119,7 +136,10 @@ inline void PokeD(uint16_t seg, uint16_t ofs, uint32_t v) { Mem().WriteD(FarPtr(
 
 // Host pointer of a far pointer or linear address inside the address space, nullptr outside it.
 inline uint8_t* HostPtr(uint32_t linear) {
-  return linear < memmap::kSize ? Mem().Data() + linear : nullptr;
+  if (linear >= memmap::kSize) return nullptr;
+  Memory& m = Mem();
+  m.NoteWrite(linear);  // the caller may write through it
+  return m.Data() + linear;
 }
 inline uint8_t* HostPtr(FarPtr p) { return HostPtr(p.Linear()); }
 // The normalized far pointer of a host pointer into the address space; NilPtr for nullptr.

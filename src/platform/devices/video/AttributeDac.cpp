@@ -128,13 +128,18 @@ void VideoDevice::ColourLut(uint32_t lut[16]) const {
 
 void VideoDevice::SetPaletteRegister(int index, uint8_t value) {
   if (unsigned(index) >= 16) return;
+  ++touched;
+  if (attr.palette[index] == (value & 0x3F)) return;
   attr.palette[index] = value & 0x3F;
   ++version;
 }
 
 void VideoDevice::SetDacRegister(int index, DacColor c) {
   if (unsigned(index) >= 256) return;
-  attr.dac[index] = {uint8_t(c.r & 63), uint8_t(c.g & 63), uint8_t(c.b & 63)};
+  const DacColor to{uint8_t(c.r & 63), uint8_t(c.g & 63), uint8_t(c.b & 63)};
+  ++touched;
+  if (attr.dac[index] == to) return;
+  attr.dac[index] = to;
   ++version;
 }
 

@@ -29,6 +29,7 @@ void VideoDevice::ClearMemory(const Card& c) {
 }
 
 PlanarMemory* VideoDevice::WritablePlanes() {
+  ++touched;
   return planes.get();
 }
 

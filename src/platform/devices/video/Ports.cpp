@@ -69,6 +69,7 @@ uint8_t VideoDevice::In(uint16_t port) {
 }
 
 void VideoDevice::Out(uint16_t port, uint8_t v) {
+  ++touched;
   Card* card = port < 0x3C0 ? &mono : &colour;
   switch (port) {
     case 0x3B4:

@@ -22,6 +22,9 @@ const TextFont* VideoDevice::FontFor(uint8_t height) const {
 
 namespace {
 
+// Checks of an unchanged screen between two comparisons of its memory all the same.
+constexpr uint32_t kChecksBetweenComparisons = 64;
+
 // Bytes 0..255 spread to one byte per pixel (bit 7 first), for combining four planes.
 struct SpreadTable {
   uint64_t v[256];
@@ -74,6 +77,7 @@ void VideoDevice::SetTextFont(uint8_t cellHeight, const uint8_t* glyphs) {
   if (!slot) slot = &fonts[2];
   slot->height = cellHeight;
   slot->glyphs.assign(glyphs, glyphs + 256 * cellHeight);
+  ++touched;
   ++version;
 }
 
@@ -223,6 +227,13 @@ namespace pane::video {
 
 uint64_t VideoDevice::ScreenVersion() {
   if (!active) return 0;
+  // Nothing written since the last comparison: the screen is as it was. Now and then the
+  // comparison runs all the same, for a write through a host pointer to video memory that a
+  // caller kept from before that comparison.
+  const uint64_t changes = Changes();
+  if (changes == comparedAt && ++quietChecks < kChecksBetweenComparisons) return version;
+  comparedAt = changes;
+  quietChecks = 0;
   const Card& c = *active;
   const VideoModeInfo& m = c.mode;
   std::vector<uint8_t>& s = scratch;
@@ -276,6 +287,11 @@ namespace pane {
 uint64_t ScreenVersion() {
   video::VideoDevice* v = TheVideo();
   return v ? v->ScreenVersion() : 0;
+}
+
+uint64_t VideoChangeCount() {
+  const video::VideoDevice* v = TheVideo();
+  return v ? v->Changes() : 0;
 }
 
 }  // namespace pane

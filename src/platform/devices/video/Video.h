@@ -152,9 +152,15 @@ ScreenFrame RenderScreen(uint32_t* dst, std::size_t pitch);
 ScreenFrame RenderScreen(std::vector<uint32_t>& out);
 // The size the next RenderScreen will have.
 ScreenFrame CurrentScreenFrame();
-// A number that changes whenever what the screen shows may have changed: mode, page,
-// palette, DAC, and video memory (compared against the last call's copy). Cheap enough to
-// call at display rate.
+// A number that changes whenever what the screen shows has changed: mode, page, palette,
+// DAC, and video memory (compared against the last comparison's copy). The comparison runs
+// only after VideoChangeCount has moved, so checking an unchanged screen costs next to
+// nothing, at display rate or on every idle wake-up.
 uint64_t ScreenVersion();
+// A count that moves with everything that may change what the screen shows: a write to a
+// video port, a video BIOS call, the palette, DAC and font setters above, the planes handed
+// out (VgaPlanes, VgaPlane), and writes into the video memory window of the address space.
+// Reads leave it alone.
+uint64_t VideoChangeCount();
 
 }  // namespace pane

@@ -31,6 +31,7 @@ void VideoDevice::WriteBdaForMode(const Card& c, bool keepMemory) {
 }
 
 bool VideoDevice::SetMode(uint8_t modeWithFlags) {
+  ++touched;
   const bool keep = modeWithFlags & 0x80;
   const uint8_t mode = modeWithFlags & 0x7F;
   // Mode 7 belongs to the monochrome card; every other mode to the colour card.
@@ -84,6 +85,7 @@ void VideoDevice::Scroll(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint
 }
 
 void VideoDevice::Teletype(uint8_t ch, uint8_t page, uint8_t) {
+  ++touched;
   Card& c = *active;
   if (c.mode.layout != VideoLayout::Text || page >= c.mode.pages) return;
   const uint16_t posAt = uint16_t(kBdaCursorPos + 2 * (page & 7));
@@ -338,6 +340,7 @@ void VideoDevice::DisplayCombination(Registers& r) {
 }
 
 void VideoDevice::Int10(Registers& r) {
+  ++touched;
   const bool egaBios = HasPlanes(colour.kind);
   const bool dccBios = colour.kind == AdapterKind::VGA || colour.kind == AdapterKind::MCGA;
   const uint16_t s = memmap::kBiosDataSeg;

@@ -136,7 +136,8 @@ struct AttributeDac {
 
 // The device keeps its state to itself: its own methods (ports, the video BIOS, the setters
 // below) change it, and everything else reads it through the const accessors, so a renderer
-// cannot write a register by accident.
+// cannot write a register by accident. Every change to what may be shown moves a change
+// count (`Changes`), so the screen version costs nothing to check while nothing changes.
 class VideoDevice : public Device, public PortHandler {
  public:
   explicit VideoDevice(const MachineConfig& config);
@@ -152,6 +153,10 @@ class VideoDevice : public Device, public PortHandler {
   uint16_t TextMask() const { return TextMaskOf(*active); }
   void ColourLut(uint32_t lut[16]) const;
   const TextFont* FontFor(uint8_t height) const;
+  // Moves whenever what the screen shows may have changed: a port written, a video BIOS
+  // call, a setter below, the planes handed out for writing, or a write into the video
+  // memory window of the address space (Memory::VideoWindowWrites).
+  uint64_t Changes() const { return touched + Mem().VideoWindowWrites(); }
   // Changes when what the screen shows has changed (see ScreenVersion in Video.h).
   uint64_t ScreenVersion();
 
@@ -165,7 +170,7 @@ class VideoDevice : public Device, public PortHandler {
   void SetPaletteRegister(int index, uint8_t value);
   void SetDacRegister(int index, DacColor c);
   void SetTextFont(uint8_t cellHeight, const uint8_t* glyphs);
-  // The planes for a driver to draw in (nullptr without them).
+  // The planes for a driver to draw in (nullptr without them); counts as a change.
   PlanarMemory* WritablePlanes();
 
  private:
@@ -203,9 +208,13 @@ class VideoDevice : public Device, public PortHandler {
   uint32_t statusReads = 0;
   std::array<TextFont, 3> fonts;  // heights 8, 14, 16 (any height goes in the free slot)
 
-  // The screen version (Render.cpp): a copy of what the last check saw.
+  // The screen version (Render.cpp): the change count, a copy of what the last comparison
+  // saw, the change count it was made at, and the checks since.
+  uint64_t touched = 0;
   std::vector<uint8_t> seen, scratch;
   uint64_t version = 1;
+  uint64_t comparedAt = ~uint64_t(0);
+  uint32_t quietChecks = 0;
 };
 
 // The machine's video device, or nullptr without a machine.
