@@ -123,6 +123,18 @@ describe('the page in headless Chromium', () => {
     await shows(page, ref.first, 'the first screen');
     const firstFrame = await page.evaluate(() => window.paneState.firstFrameMs);
     console.log(`first frame ${Math.round(firstFrame)} ms after the page began to load`);
+    // Waiting for input, the page must not spin: its main thread is busy a small part of the
+    // time (a spinning wait keeps it busy all the time; the bound is loose for loaded machines).
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const busy = async () => (await cdp.send('Performance.getMetrics')).metrics
+        .find((m) => m.name === 'TaskDuration').value;
+    const [b0, t0] = [await busy(), Date.now()];
+    await page.waitForTimeout(2000);
+    const share = (await busy() - b0) / ((Date.now() - t0) / 1000);
+    console.log(`waiting for input, the page's main thread was busy ${(100 * share).toFixed(1)}% of the time`);
+    assert.ok(share < 0.5, `the waiting page keeps its main thread busy ${(100 * share).toFixed(0)}% of the time`);
+    await cdp.detach();
     for (let i = 0; i < 3; ++i) await page.keyboard.press('ArrowDown');
     const at = await point(page, '230 120');
     await page.mouse.move(at.x, at.y);
