@@ -1,13 +1,16 @@
 # The web build, configured with emcmake: the book picker as a page (build-web/web/, served
 # as it is, and web/bookpick.html, one file that opens from file://) and the headless runner
 # under node (build-web/bookpick-node), which takes the same options and scripts as the
-# native one. The SDL window, libpng, the tests, tools and benchmarks are native only; the
-# web host (src/host/web/) replaces the PNG writer and the private drive.
+# native one; the tests that run inside the machine, run under node by CTest; the timing of a
+# pick for the wasm/native ratio. The SDL window, libpng, the tools and the Google Benchmark
+# programs are native only; the web host (src/host/web/) replaces the PNG writer and the
+# private drive.
 
 # The program ends by unwinding to Machine::Run, so C++ exceptions must be on everywhere.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 set(PANE_BENCH OFF)
+enable_testing()
 
 # The private drive and the PNG writer of the native host are replaced by web variants.
 function(pane_web_host_sources)
@@ -16,6 +19,61 @@ function(pane_web_host_sources)
   set(web ${CMAKE_SOURCE_DIR}/src/host/web)
   list(APPEND sources ${web}/WebPng.cpp ${web}/MemoryDrive.cpp)
   set_property(TARGET pane_host PROPERTY SOURCES ${sources})
+endfunction()
+
+# Tests of the host's own file system that node's emulation of it cannot show: the host's
+# open descriptors (/proc/self/fd) and symbolic links inside a drive, which the node file
+# system resolves differently; the page's drive is in memory and has no links.
+set(PANE_WEB_TESTS_LEFT_OUT_platform DosTest.ClosingAHandleGivesTheHostFileBack
+    DosConfinementTest.LinksThatStayInsideWork
+    DosConfinementTest.RemovingALinkToADirectoryRemovesTheLink)
+
+# GoogleTest built from Debian's sources (googletest), for the tests under node.
+function(pane_web_gtest)
+  set(g /usr/src/googletest/googletest)
+  if(NOT EXISTS ${g}/src/gtest-all.cc)
+    message(FATAL_ERROR "no GoogleTest sources in ${g} (scripts/install-deps web installs them)")
+  endif()
+  add_library(pane_web_gtest STATIC ${g}/src/gtest-all.cc ${g}/src/gtest_main.cc)
+  target_include_directories(pane_web_gtest SYSTEM PUBLIC ${g}/include PRIVATE ${g})
+  target_compile_definitions(pane_web_gtest PUBLIC GTEST_HAS_PTHREAD=0)
+endfunction()
+
+# The tests that run inside the machine, one program a folder as natively, each run under
+# node as one process (CTest in build-web). Left out: the tests that start programs or tools
+# as processes or read PNG files (the web builds have no libpng), and the SDL window's.
+function(pane_web_unit_tests)
+  pane_web_gtest()
+  set(skip "/(ProgramTest|ToolRun)\\.h$|/tests/(tools|fuzz|data)/|/(SdlHost|HostProcess|Record|Headless|Desktop|Mousecard|EasyOut|PickListProgram|BookpickProgram|GuidePrograms|Testcard|GeneratedFonts)[A-Za-z]*\\.cpp$")
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
+  foreach(dir ${dirs})
+    get_filename_component(name ${dir} NAME)
+    file(GLOB sources ${dir}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "${skip}")
+    if(NOT IS_DIRECTORY ${dir} OR NOT sources)
+      continue()
+    endif()
+    add_executable(test_${name} ${sources})
+    target_compile_options(test_${name} PRIVATE ${PANE_WARNINGS})
+    target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+    target_compile_definitions(test_${name} PRIVATE
+      PANE_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
+      PANE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      PANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    target_link_libraries(test_${name} PRIVATE pane_host pane_web_gtest)
+    target_link_options(test_${name} PRIVATE ${ARGN} -sENVIRONMENT=node -sFORCE_FILESYSTEM=1
+                        -lnodefs.js "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/host/web/node-pre.js")
+    set_target_properties(test_${name} PROPERTIES SUFFIX .js)
+    set(filter)
+    if(PANE_WEB_TESTS_LEFT_OUT_${name})
+      list(JOIN PANE_WEB_TESTS_LEFT_OUT_${name} ":" left_out)
+      set(filter --gtest_filter=-${left_out})
+    endif()
+    add_test(NAME node.${name}
+             COMMAND node --no-experimental-fetch ${CMAKE_BINARY_DIR}/test_${name}.js --gtest_brief=1
+                     ${filter})
+    set_tests_properties(node.${name} PROPERTIES TIMEOUT 900)
+  endforeach()
 endfunction()
 
 function(pane_web_targets)
@@ -65,4 +123,6 @@ function(pane_web_targets)
   set_target_properties(bookpick_page PROPERTIES OUTPUT_NAME index)
   set_target_properties(bookpick_single PROPERTIES OUTPUT_NAME bookpick)
   target_link_options(bookpick_single PRIVATE -sSINGLE_FILE=1)
+
+  pane_web_unit_tests(${common})
 endfunction()

@@ -98,7 +98,9 @@ TEST_P(PickInput, AHeldScrollButtonScrollsOneRowPerTurnUntilTheEnd) {
     GlyphList(66, 1);
     const PickListLayout l = Layout();
     const std::vector<int> button = Pixels(SX(l.down.x), SY(l.down.y), SX(l.down.x1), SY(l.down.y1));
-    const auto [x, y] = Middle(l.down);
+    // Plain names, not a structured binding: lambdas below capture them (clang 14 cannot).
+    const auto down = Middle(l.down);
+    const int x = down.first, y = down.second;
     input.Then([=, this] { hw().Move(x, y); });
     input.Then([this] { hw().Press(kMouseLeft); });
     PlanIdle(100);
@@ -111,7 +113,8 @@ TEST_P(PickInput, AHeldScrollButtonScrollsOneRowPerTurnUntilTheEnd) {
     EXPECT_EQ(Redrawn(), ListPixels());
 
     // Up, let go after a few turns: it stops where it was let go.
-    const auto [ux, uy] = Middle(l.up);
+    const auto up = Middle(l.up);
+    const int ux = up.first, uy = up.second;
     input.Then([=, this] { hw().Move(ux, uy); });
     input.Then([this] { hw().Press(kMouseLeft); });
     PlanIdle(5);
@@ -131,7 +134,8 @@ TEST_P(PickInput, DraggingTheBarToTheBottomShowsTheLastRows) {
   RunPick([&] {
     GlyphList(66, 1);
     const PickListLayout l = Layout();
-    const auto [x, y] = Middle(l.bar);
+    const auto bar = Middle(l.bar);
+    const int x = bar.first, y = bar.second;
     input.Then([=, this] { hw().Move(x, y); });
     input.Then([this] { hw().Press(kMouseLeft); });
     input.Then([=, this] { hw().Move(x, y + 40); });

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/dos/DosFs.h"
 #include "platform/DosTestSupport.h"
@@ -306,9 +309,12 @@ TEST(DosPathParserTest, PathsTakenApartWithoutTheHost) {
 class DosDrivesTest : public DosTest {
  protected:
   DosDrivesTest() {
+    // A template of its own for each drive: where the clock is coarse (WebAssembly), mkdtemp
+    // draws the same name for calls within one millisecond.
     for (const char* d : {"c", "d", "f"}) {
-      char tmpl[] = "/tmp/pane-dos-drive-XXXXXX";
-      dirs.push_back(mkdtemp(tmpl));
+      std::string tmpl = std::string("/tmp/pane-dos-drive-") + d + "-XXXXXX";
+      if (!mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+      dirs.push_back(tmpl);
       config.drives.push_back({char(std::toupper(d[0])), dirs.back()});
     }
   }

@@ -1,6 +1,7 @@
 // WritePng for the web builds, which have no libpng: the same picture (8-bit RGB, the pHYs
 // of the mode's display size) with its image data in stored deflate blocks, which every PNG
 // reader takes. The file is written under a temporary name and renamed, as natively.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <string>
 
 #include "host/Png.h"
 
@@ -118,10 +120,17 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     return fail("no picture to write");
   const std::vector<uint8_t> png =
       EncodePng(pixels, width, height, pitch, displayWidth, displayHeight);
+  // A short temporary name in the same folder, so the rename is atomic. Its number is
+  // counted rather than drawn: mkstemp here draws from a clock of whole milliseconds.
   const std::size_t slash = path.rfind('/');
-  std::string tmp =
-      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".pane-png-XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
+  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string tmp;
+  int fd = -1;
+  for (int n = 0; fd < 0 && n < 1000; ++n) {
+    tmp = dir + ".pane-png-" + std::to_string(n);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return fail(std::strerror(errno));
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
