@@ -41,6 +41,7 @@ void OpenStand() {
 
 void FruitStand() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   OpenStand();
   PaneSupervisor();

@@ -62,6 +62,7 @@ void OpenStand() {
 
 void FruitStand() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   EasyOut();
   OpenStand();

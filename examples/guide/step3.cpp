@@ -109,6 +109,7 @@ void OpenStand() {
 
 void FruitStand() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   EasyOut();
   OpenStand();

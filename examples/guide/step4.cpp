@@ -127,6 +127,7 @@ void OpenNote() {
 
 void FruitStand() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   EasyOut();
   OpenStand();

@@ -142,6 +142,7 @@ void OpenNote() {
 
 void FruitStand() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   EasyOut();
   OpenStand();

@@ -152,6 +152,7 @@ void OpenNote() {
 
 void FruitStand() {
   StartPaneUnits();
+  FitImageHeap();
   EasyPane();
   SetCtrlBreakFS(CloseStand);
   OpenStand();

@@ -3,7 +3,8 @@
 // screenshot matches its picture fixture (tests/data/guide_screens.txt; with
 // PANE_UPDATE_FIXTURES=1 the test rewrites them and leaves the PNGs in the build folder,
 // guide-screens/, to look at). Then what step 5 teaches: baskets drawn while the note covers
-// them show when it is dragged away, exactly as if they had been drawn in the open.
+// them show when it is dragged away, exactly as if they had been drawn in the open; and the
+// stand runs in as little memory as the book picker.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -166,6 +167,16 @@ TEST_F(GuideTest, BasketsDrawnUnderTheNoteShowWhenItIsDraggedAway) {
   // Ctrl+Break ends step 6 through the same way out as Close.
   ASSERT_EQ(RunStep(6, "idle\nkey Break\nidle\n", "", &out), 0) << out;
   EXPECT_NE(out.find("Sold 0 baskets of Apples."), std::string::npos) << out;
+}
+
+TEST_F(GuideTest, TheStandRunsInTheMemoryThePickerRunsIn) {
+  // 112 KB of conventional memory: the images go to extended memory, and the screens are the
+  // same as on a full machine.
+  const std::string guide = std::string(PANE_SOURCE_DIR) + "/examples/guide/";
+  std::string out;
+  ASSERT_EQ(RunStep(6, ReadFile(guide + "step6.script"), "--conventional=112", &out), 0) << out;
+  EXPECT_NE(out.find("Sold 5 baskets of Plums."), std::string::npos) << out;
+  ExpectFixture("vga-guide6-stand", Shot("docs/guide6-stand.png"));
 }
 
 }  // namespace
