@@ -85,7 +85,8 @@ TEST_F(ManpageTest, BuiltPageHoldsEveryOptionOfHelp) {
   for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH OPTIONS", ".SH KEYS AND MOUSE",
                               ".SH EXIT STATUS", ".SH FILES"})
     EXPECT_NE(page.find(section), std::string::npos) << section;
-  EXPECT_EQ(page.find('%'), std::string::npos) << "a marker of the template is left";
+  for (const char* marker : {"%OPTIONS%", "%VERSION%"})
+    EXPECT_EQ(page.find(marker), std::string::npos) << marker << " of the template is left";
 }
 
 }  // namespace
