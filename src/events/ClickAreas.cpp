@@ -95,6 +95,7 @@ void DefineMouseClickArea(ImageStkPtr fs, int16_t x, int16_t y, int16_t x1, int1
   ms->entrycallproc = callproc;
   ms->senseactivate = senseactivate;
   ms->sensehighlight = false;
+  ms->highlighted = false;
   ms->MouseButtons = mousebuttondefault;
   ms->DoubleCallproc = NilUnitProc;
   ms->MouseMask = NilPtr;

@@ -39,6 +39,7 @@ struct MSClickStk {
   Callproc entrycallproc;
   bool senseactivate;      // MSSense: the mouse over the area is enough, button or not
   bool sensehighlight;     // inverted while the mouse is over it; called on the release
+  bool highlighted;        // the event manager has it inverted now
   uint16_t MouseButtons;   // buttons answered: bit 0 left, 1 right, 2 middle
   Callproc DoubleCallproc;  // a left double press, or NilUnitProc
   MaskPtr MouseMask;        // the cursor over the area; nil: the frame's or the standard one

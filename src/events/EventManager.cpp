@@ -161,12 +161,20 @@ void LookUpKey(Pass& p) {
   }
 }
 
+// Each area knows whether it is inverted, so that a frame shut off while the mouse came or
+// went (its highlight then neither shown nor taken back) never gets the inversion the wrong
+// way round: only a shown highlight is taken back, and only a plain area inverted.
 void KeepHighlight(Pass& p) {
   if (SameArea(p.t)) return;
-  if (LastMSAlive() && LastMSDetect->sensehighlight && Takes(LastFSDetect))
+  if (LastMSAlive() && LastMSDetect->sensehighlight && LastMSDetect->highlighted &&
+      Takes(LastFSDetect)) {
     ToggleOptionBar(LastFSDetect, nullptr, LastMSDetect);
-  if (p.t.ms != nullptr && TakesEvents(p.t) && p.t.ms->sensehighlight)
+    LastMSDetect->highlighted = false;
+  }
+  if (p.t.ms != nullptr && TakesEvents(p.t) && p.t.ms->sensehighlight && !p.t.ms->highlighted) {
     ToggleOptionBar(p.t.fs, p.t.ms, nullptr);
+    p.t.ms->highlighted = true;
+  }
 }
 
 // True when a double press was found: nothing else of the mouse is dispatched in the pass.

@@ -110,6 +110,24 @@ TEST_F(EventManagerTest, AHighlightLargerThanOneImageBlockAndPastItsFrameIsInver
   EXPECT_EQ(PixelAt(5, 5), 15 - 12);
 }
 
+// An area reaching past the right edge of a frame smaller than the screen is inverted only
+// inside the frame: the screen beside it is not the frame's.
+TEST_F(EventManagerTest, AHighlightPastTheRightEdgeOfASmallFrameStopsAtTheEdge) {
+  ImageStkPtr f = Painted(100, 100, 300, 200);
+  const MsClickPtr a = Area(f, 150, 10, 260, 40, Note<'A'>);  // to x 360 on the screen
+  a->sensehighlight = true;
+  MoveTo(280, 120);
+  Pass();
+  EXPECT_EQ(PixelAt(280, 120), 15 - kFrameColour);
+  EXPECT_EQ(PixelAt(300, 140), 15 - kFrameColour);  // the frame's last column
+  EXPECT_EQ(PixelAt(301, 120), testing::kBackground);
+  EXPECT_EQ(PixelAt(360, 140), testing::kBackground);
+  MoveTo(150, 180);
+  Pass();
+  EXPECT_EQ(PixelAt(280, 120), kFrameColour);
+  EXPECT_EQ(PixelAt(301, 120), testing::kBackground);
+}
+
 TEST_F(EventManagerTest, ARightPressThatNoAreaTakesMovesTheFrame) {
   ImageStkPtr f = Painted(100, 100, 300, 200);
   const MsClickPtr a = Area(f, 0, 0, 200, 100, Note<'A'>);  // answers the left button only
@@ -171,6 +189,89 @@ TEST_F(EventManagerTest, LocalKeyClicksCountForTheTopFrameAndItsChain) {
   Tap(KeyId(0x3B));
   Pass();
   EXPECT_EQ(g_calls.back(), (Call{'L', low, nullptr}));
+}
+
+// The top frame's local key click is found before a global one with the same code.
+TEST_F(EventManagerTest, ALocalKeyClickWinsOverAGlobalOneOfTheSameKey) {
+  ImageStkPtr low = Painted(100, 100, 300, 200);
+  ImageStkPtr top = Painted(150, 150, 350, 250);
+  DefineGlobalKeyClickArea(nullptr, nullptr, 0x3B, false, Note<'G'>);
+  DefineLocalKeyClickArea(top, nullptr, 0x3B, false, Note<'L'>);
+  DefineLocalKeyClickArea(low, nullptr, 0x3B, false, Note<'W'>);  // not on top: never found
+  MoveTo(200, 200);
+  Tap(KeyId(0x3B));
+  Pass();
+  EXPECT_EQ(g_calls, (std::vector<Call>{{'L', top, nullptr}}));
+  DropKeyClick(top, 0x3B, &NilUnitProc);
+  Tap(KeyId(0x3B));
+  Pass();
+  EXPECT_EQ(g_calls.back(), (Call{'G', top, nullptr}));  // the global one, on the frame below the mouse
+}
+
+// A frame whose FrameActive is not 0 is shut off: its areas are neither called nor
+// highlighted, its key clicks are thrown away; set back to 0 it takes events again, and a
+// highlight it missed or kept while shut off is never inverted the wrong way round.
+TEST_F(EventManagerTest, AFrameShutOffTakesNoEvents) {
+  for (const uint16_t off : {uint16_t(1), uint16_t(0x8000)}) {
+    machine.reset();
+    SetUp();
+    ImageStkPtr f = Painted(100, 100, 300, 200);
+    const MsClickPtr a = Area(f, 0, 0, 50, 50, Note<'A'>);
+    const MsClickPtr h = Area(f, 100, 0, 150, 50, Note<'H'>, MSSense);
+    h->sensehighlight = true;
+    DefineLocalKeyClickArea(f, nullptr, 0x3B, false, Note<'K'>);
+    DefineGlobalKeyClickArea(f, a, 0x3C, false, Note<'F'>);
+    f->FrameActive = off;
+    MoveTo(110, 110);
+    Press(kMouseLeft);
+    input.Then([this] { hw().Release(kMouseLeft); });  // no area takes it: the pass waits
+    Pass();
+    Pass();
+    MoveTo(210, 110);
+    Pass();
+    EXPECT_EQ(PixelAt(210, 110), kFrameColour) << off;  // not highlighted
+    Tap(KeyId(0x1E));  // 'a' into the BIOS buffer
+    Tap(KeyId(0x3C));
+    Pass();
+    Tap(KeyId(0x3B));
+    Pass();
+    EXPECT_EQ(g_calls, std::vector<Call>{}) << off;
+    Registers r;
+    r.ax = 0x0100;
+    Intr(0x16, r);
+    EXPECT_TRUE(r.zero()) << off;  // thrown away with the frame's key
+
+    f->FrameActive = 0;
+    MoveTo(110, 110);
+    Pass();
+    MoveTo(210, 110);
+    Pass();  // the sense area: highlighted and called
+    EXPECT_EQ(PixelAt(210, 110), 15 - kFrameColour) << off;
+    Tap(KeyId(0x3C));
+    Pass();
+    Tap(KeyId(0x3B));
+    Pass();
+    MoveTo(110, 110);
+    Press(kMouseLeft);
+    Pass();
+    Release(kMouseLeft);
+    EXPECT_EQ(g_calls, (std::vector<Call>{{'H', f, h}, {'F', f, a}, {'K', f, nullptr}, {'A', f, a}})) << off;
+    // Shut off while highlighted: the highlight stays until the frame takes events again,
+    // and then goes when the mouse leaves the area, not before.
+    MoveTo(210, 110);
+    Pass();
+    f->FrameActive = off;
+    MoveTo(110, 110);
+    Pass();
+    EXPECT_EQ(PixelAt(210, 110), 15 - kFrameColour) << off;
+    f->FrameActive = 0;
+    MoveTo(210, 110);
+    Pass();
+    EXPECT_EQ(PixelAt(210, 110), 15 - kFrameColour) << off;
+    MoveTo(110, 110);
+    Pass();
+    EXPECT_EQ(PixelAt(210, 110), kFrameColour) << off;
+  }
 }
 
 TEST_F(EventManagerTest, AKeyClickWithAFrameActsOnItWhereverTheMouseIs) {
@@ -343,6 +444,26 @@ TEST_F(EventManagerTest, AFrameMadeWhereADroppedOneWasIsANewFrame) {
   EXPECT_EQ(PixelAt(110, 110), kFrameColour);
   CFreeMem(n->fschangePtr);
   n->fschangePtr = nullptr;
+}
+
+// A frame dropped between two passes and a new one made at the same address: the next pass
+// enters the new frame.
+TEST_F(EventManagerTest, AFrameDroppedBetweenPassesAndOneMadeAtItsAddressIsEntered) {
+  ImageStkPtr f = Painted(100, 100, 300, 200);
+  MoveTo(150, 150);
+  Pass();
+  ASSERT_EQ(LastFSDetect, f);
+  Drop(f);
+  ImageStkPtr n = Painted(100, 100, 300, 200);
+  ASSERT_EQ(n, f) << "the heap gave the new frame another address";
+  FrameChangePtr c = nullptr;
+  CGetMem(c);
+  *c = FrameChange{Note<'E'>, Note<'X'>, NilPtr, 0, 0, NilPtr, 0, 0};
+  n->fschangePtr = c;
+  Pass();
+  EXPECT_EQ(g_calls, (std::vector<Call>{{'E', n, nullptr}}));
+  Pass();
+  EXPECT_EQ(g_calls.size(), 1u);  // entered once
 }
 
 }  // namespace
