@@ -48,6 +48,8 @@ TEST_F(FrameMoverTest, TheCursorKeysMoveTheBoxEnterPutsTheFrameDownEscCancels) {
        2 * 12, 8},
       {"left up, Enter", {KeyId(0x4B), KeyId(0x48), KeyId(0x1C)}, false, -12, -8},
       {"right down, Esc", {KeyId(0x4D), KeyId(0x50), KeyId(0x01)}, false, 0, 0},
+      {"right, Enter", {KeyId(0x4D), KeyId(0x1C)}, false, 12, 0},  // along one axis only
+      {"up up, Enter", {KeyId(0x48), KeyId(0x48), KeyId(0x1C)}, false, 0, -16},
       {"Shift: right right right up, Enter",
        {KeyId(0x4D), KeyId(0x4D), KeyId(0x4D), KeyId(0x48), KeyId(0x1C)}, true, 3 * 2, -1},
   };
@@ -103,6 +105,35 @@ TEST_F(FrameMoverTest, ADragPinsTheBoxToTheEdgesOfTheRestriction) {
   EXPECT_EQ(fs->y1, 400);
   EXPECT_EQ(fs->x, 300);
   EXPECT_EQ(fs->y, 250);
+}
+
+// A straight drag moves the frame along that axis alone; a drag back to the start, none.
+TEST_F(FrameMoverTest, AStraightDragMovesAlongOneAxis) {
+  struct Case {
+    const char* name;
+    int dx, dy;
+  } cases[] = {{"across", 37, 0}, {"down", 0, 21}, {"left", -5, 0}, {"up", 0, -1}, {"back", 0, 0}};
+  for (const Case& c : cases) {
+    machine.reset();
+    SetUp();
+    ImageStkPtr fs = MovableFrame(200, 150, 400, 300);
+    MoveTo(300, 200);
+    Press(kMouseRight);
+    input.Then([&] { hw().Move(300 + c.dx + 3, 200 + c.dy); });
+    input.Then([&] { hw().Move(300 + c.dx, 200 + c.dy); });
+    input.Then([this] { hw().Release(kMouseRight); });
+    Pass();
+    EXPECT_TRUE(input.done()) << c.name;
+    EXPECT_EQ(fs->x, 200 + c.dx) << c.name;
+    EXPECT_EQ(fs->y, 150 + c.dy) << c.name;
+    EXPECT_EQ(PixelAt(fs->x + 100, fs->y + 100), kFrameColour) << c.name;  // its pixels came along
+    if (c.dx > 0) {
+      EXPECT_EQ(PixelAt(210, 250), testing::kBackground) << c.name;  // the place it left
+    }
+    if (c.dy > 0) {
+      EXPECT_EQ(PixelAt(300, 160), testing::kBackground) << c.name;
+    }
+  }
 }
 
 TEST_F(FrameMoverTest, AFrameThatIsNotMovableStays) {

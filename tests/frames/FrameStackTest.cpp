@@ -145,6 +145,31 @@ TEST_F(FrameStackTest, DrawingUnderTwoCoversLeavesThemOnTopWithTheNewDrawingBene
   });
 }
 
+// A rectangle asked for past the frame's edge takes only the frame's own pixels: where a
+// covering frame sticks out beyond the edge it stays on the screen during the update, and
+// what lies under it there is not touched.
+TEST_F(FrameStackTest, AnUpdatePastTheFramesEdgeTakesOnlyTheFramesOwnPixels) {
+  RunFrames(kMode, [] {
+    ImageStkPtr f = Push({100, 100, 299, 299}, 2);
+    ImageStkPtr cover = Push({250, 150, 399, 199}, 4);  // over f's right part and beyond it
+    PrepareForPartialUpdate(f, 200, 140, 420, 210);
+    const auto during = ReadScreen();
+    EXPECT_EQ(during[175 * kW + 275], 2);  // f's own pixels where the cover lies on f
+    EXPECT_EQ(during[175 * kW + 350], 4);  // beyond f's edge the cover stays
+    EXPECT_EQ(during[145 * kW + 350], 1);  // and the screen, where nothing covers it
+    FastBar(200, 140, 299, 210, 9);        // f's part of the rectangle
+    CommitUpdate();
+    const auto after = ReadScreen();
+    EXPECT_EQ(after[175 * kW + 275], 4);
+    EXPECT_EQ(after[175 * kW + 350], 4);
+    EXPECT_EQ(after[175 * kW + 220], 9);
+    HideImage(cover);
+    const auto uncovered = ReadScreen();
+    EXPECT_EQ(uncovered[175 * kW + 275], 9);  // the cover's save-under took the new drawing
+    EXPECT_EQ(uncovered[175 * kW + 350], 1);  // and beyond f it kept the screen beneath
+  });
+}
+
 TEST_F(FrameStackTest, NestedUpdatesNeedTwoCommitsAndTheCursorComesBackAfterTheSecond) {
   RunFrames(kMode, [] {
     ImageStkPtr f = Push({0, 0, 199, 199}, 2);

@@ -136,6 +136,31 @@ TEST_P(PickList, TheLastItemSelectedShowsOneRowWithTheBarAtTheBottom) {
   });
 }
 
+// The last item selected stays selected when the list gets the keyboard, with a slider or
+// without one: the focus box goes on its row, and Up from there moves to the one before.
+TEST_P(PickList, ActivatingAListWhoseLastItemIsSelectedKeepsIt) {
+  for (const uint16_t n : {uint16_t(66), uint16_t(5)}) {
+    Remake();
+    RunPick([&] {
+      GlyphList(n, n);
+      const std::vector<int> inactive = ListPixels();
+      ActivatePicklist(om);
+      const std::string what = std::to_string(n) + " of " + std::to_string(n);
+      EXPECT_EQ(om->selectedOEnum, n) << what;
+      EXPECT_TRUE(GetOMOE(om, n)->entryactive) << what;
+      EXPECT_EQ(picked.str(), GlyphItem(n)) << what;
+      ExpectConsistent(what);
+      EXPECT_NE(ListPixels(), inactive) << what;  // the focus box is on the row
+      EXPECT_EQ(Redrawn(), ListPixels()) << what;
+      PickKeyDown(fs, nullptr);
+      EXPECT_EQ(om->selectedOEnum, n) << what;
+      PickKeyUp(fs, nullptr);
+      EXPECT_EQ(om->selectedOEnum, n - 1) << what;
+      ExpectConsistent(what + ", up");
+    });
+  }
+}
+
 TEST_P(PickList, FewItemsHaveNoSliderAndNarrowerItemsSetTheWidth) {
   RunPick([&] {
     PushImage(10, 10, 300, 300);
