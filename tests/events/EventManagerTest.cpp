@@ -221,6 +221,7 @@ TEST_F(EventManagerTest, AFrameShutOffTakesNoEvents) {
     h->sensehighlight = true;
     DefineLocalKeyClickArea(f, nullptr, 0x3B, false, Note<'K'>);
     DefineGlobalKeyClickArea(f, a, 0x3C, false, Note<'F'>);
+    DefineGlobalKeyClickArea(nullptr, nullptr, 0x3D, false, Note<'G'>);  // for the frame under the mouse
     f->FrameActive = off;
     MoveTo(110, 110);
     Press(kMouseLeft);
@@ -234,6 +235,8 @@ TEST_F(EventManagerTest, AFrameShutOffTakesNoEvents) {
     Tap(KeyId(0x3C));
     Pass();
     Tap(KeyId(0x3B));
+    Pass();
+    Tap(KeyId(0x3D));
     Pass();
     EXPECT_EQ(g_calls, std::vector<Call>{}) << off;
     Registers r;
@@ -251,11 +254,15 @@ TEST_F(EventManagerTest, AFrameShutOffTakesNoEvents) {
     Pass();
     Tap(KeyId(0x3B));
     Pass();
+    Tap(KeyId(0x3D));
+    Pass();
     MoveTo(110, 110);
     Press(kMouseLeft);
     Pass();
     Release(kMouseLeft);
-    EXPECT_EQ(g_calls, (std::vector<Call>{{'H', f, h}, {'F', f, a}, {'K', f, nullptr}, {'A', f, a}})) << off;
+    EXPECT_EQ(g_calls, (std::vector<Call>{{'H', f, h}, {'F', f, a}, {'K', f, nullptr}, {'G', f, h},
+                                          {'A', f, a}}))
+        << off;
     // Shut off while highlighted: the highlight stays until the frame takes events again,
     // and then goes when the mouse leaves the area, not before.
     MoveTo(210, 110);
