@@ -12,6 +12,7 @@
 // gives at most 1; cost that grows with their square, 2. The Pane heap holds every image of
 // the scenes, so nothing pages out while timed.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -120,6 +121,8 @@ BENCHMARK(PushDrop)->Name("PushImage+DropStackImage_320x240_over")->Apply(Counts
 // operation and layout, from the medians when there are repetitions.
 class GrowthReporter : public benchmark::ConsoleReporter {
  public:
+  GrowthReporter() : benchmark::ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     benchmark::ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {

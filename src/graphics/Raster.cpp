@@ -212,6 +212,29 @@ bool StepsInside(int64_t major, int64_t sMajor, int64_t minor, int64_t sMinor, i
 // window w (already cut to the surface): a line cut by a window lights exactly the pixels of
 // the whole line that lie inside it, and the walk starts at the first of them. The line
 // pattern runs along the major axis, anchored to the screen.
+// Column x from row ya to yb: each pixel as the line walk draws it (the pattern bit of its
+// row), the row's place and the pixel's mask worked out once per plane rather than per pixel.
+void RasterColumn(const Surface& s, int x, int ya, int yb, const uint8_t ink[4], uint8_t pat,
+                  uint8_t transp, const uint8_t bg[4], uint16_t rmw) {
+  if (x < 0 || x >= s.width) return;
+  ya = std::max(ya, 0);
+  yb = std::min(yb, s.height - 1);
+  const int b = x >> 3;
+  const uint8_t m = uint8_t(0x80 >> (x & 7));
+  for (int p = 0; p < s.planes; ++p) {
+    uint8_t* at = s.Row(p, ya) + b;
+    for (int y = ya; y <= yb; ++y) {
+      if (s.interleave != 1) at = s.Row(p, y) + b;
+      const uint8_t bit = uint8_t(0x80 >> (y & 7));
+      if (pat & bit)
+        *at = Combine(*at, ink[p], m, rmw);
+      else if (transp & bit)
+        *at = Combine(*at, bg[p], m, rmw);
+      at += s.bpl;
+    }
+  }
+}
+
 void RasterLine(const Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1,
                 const LineWindow& w, const uint8_t ink[4], const uint8_t bg[4], uint8_t pat,
                 uint8_t transp, uint16_t rmw) {
@@ -220,6 +243,12 @@ void RasterLine(const Surface& s, int64_t x0, int64_t y0, int64_t x1, int64_t y1
     if (y0 < w.y0 || y0 > w.y1) return;
     const int64_t xa = std::max(std::min(x0, x1), w.x0), xb = std::min(std::max(x0, x1), w.x1);
     if (xa <= xb) RasterSpan(s, int(y0), int(xa), int(xb), ink, pat, transp, bg, rmw);
+    return;
+  }
+  if (x0 == x1) {
+    if (x0 < w.x0 || x0 > w.x1) return;
+    const int64_t ya = std::max(std::min(y0, y1), w.y0), yb = std::min(std::max(y0, y1), w.y1);
+    if (ya <= yb) RasterColumn(s, int(x0), int(ya), int(yb), ink, pat, transp, bg, rmw);
     return;
   }
   const int64_t dx = x1 > x0 ? x1 - x0 : x0 - x1, dy = y1 > y0 ? y1 - y0 : y0 - y1;

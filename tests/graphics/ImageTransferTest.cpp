@@ -45,6 +45,13 @@ struct Video {
     }
     return v;
   }
+  void Restore(const std::vector<uint8_t>& g) const {
+    if (planar) {
+      for (int p = 0; p < 4; ++p) std::copy_n(g.begin() + std::ptrdiff_t(p) * kPlaneBytes, kPlaneBytes, VgaPlane(p));
+    } else {
+      std::copy(g.begin(), g.end(), HostPtr(Segment()));
+    }
+  }
   void Fill(std::mt19937& rng) const {
     if (planar) {
       for (int p = 0; p < 4; ++p)
@@ -251,6 +258,45 @@ TEST_P(ImageTransferTest, ImagesOverlaidChangeOnlyTheirPixelsInTheDestination) {
       ASSERT_EQ(db, want) << "case " << k << ": " << sw << "x" << sh << " at " << x << "," << y
                           << " of " << dw << "x" << dh;
     }
+  });
+}
+
+TEST_P(ImageTransferTest, VerticalLinesDrawWhatTheirPixelsDrawOneByOne) {
+  // A column is drawn in one pass per plane: each pixel as Putpixs draws it, the ink where
+  // the line pattern's bit for its row is set, colour 0 where only the transparency's is, in
+  // every write mode, up and down, cut at the screen's edges.
+  RunIn([](const Video& v, std::mt19937& rng) {
+    const uint16_t modes[] = {FGNorm, FGAnd, FGOr, FGXor};
+    const VideoInfoPtr m = ActivePaneMode;
+    for (int k = 0; k < 200; ++k) {
+      v.Fill(rng);
+      const std::vector<uint8_t> screen = v.Grab();
+      const int x = int(rng() % uint32_t(v.width));
+      const int ya = int(rng() % uint32_t(v.height + 8)), yb = int(rng() % uint32_t(v.height + 8));
+      const uint16_t colour = uint16_t(rng() % uint32_t(v.maxc + 1));
+      const uint8_t pat = (k % 3 == 0) ? 0xFF : uint8_t(rng()), transp = (k % 2) ? uint8_t(rng()) : 0;
+      const uint16_t mode = modes[rng() % 4];
+      m.SetPaneFillMask(pat);
+      m.Settransparency(transp);
+      m.SetRmwBits(mode);
+      FastLine(uint16_t(x), uint16_t(ya), uint16_t(x), uint16_t(yb), colour);
+      const std::vector<uint8_t> line = v.Grab();
+      v.Restore(screen);
+      for (int y = std::min(ya, yb); y <= std::max(ya, yb) && y < v.height; ++y) {
+        // A line of one pixel is a row's span: its column picks the pattern bit.
+        const uint8_t bit = uint8_t(0x80 >> ((ya == yb ? x : y) & 7));
+        if (pat & bit)
+          Putpixs(uint16_t(x), uint16_t(y), colour);
+        else if (transp & bit)
+          Putpixs(uint16_t(x), uint16_t(y), 0);
+      }
+      ASSERT_TRUE(line == v.Grab()) << "case " << k << ": x " << x << ", rows " << ya << ".." << yb
+                                << ", pattern " << int(pat) << ", transparency " << int(transp)
+                                << ", mode " << mode;
+    }
+    m.SetPaneFillMask(0xFFFF);
+    m.Settransparency(0);
+    m.SetRmwBits(FGNorm);
   });
 }
 
