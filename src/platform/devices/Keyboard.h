@@ -1,4 +1,5 @@
-// The keyboard controller and the PC speaker.
+// The keyboard controller at ports 60h, 61h and 64h. It also answers the speaker's timer
+// ports 42h and 43h, and passes them with the gate bits of 61h on to the Speaker.
 //
 // KeyboardController: a queue of scan code bytes (set 1) fed by the host, the script runner
 // and tests. Each byte raises IRQ 1 and can be read at port 60h while its interrupt runs; the
@@ -6,10 +7,6 @@
 // pulsed high, then low), so bytes arrive in order and none is lost. Keys can be pressed and
 // released by id or by name; a held key repeats its make code at the keyboard's typematic
 // delay and rate (500 ms, 10.9 per second by default), timed on the machine's clock.
-//
-// Speaker: PIT channel 2 (ports 42h/43h) sets the pitch, bits 0 and 1 of port 61h gate it.
-// Every tone is recorded (frequency, start, duration in machine seconds) and a host can set
-// an output that is told when the speaker starts, changes pitch and stops.
 #pragma once
 
 #include <bitset>
@@ -23,6 +20,7 @@
 
 #include "platform/core/Cpu.h"
 #include "platform/core/Machine.h"
+#include "platform/devices/Speaker.h"
 
 namespace pane {
 
@@ -54,42 +52,6 @@ constexpr KeyId KpEnter = 0xE01C, RCtrl = 0xE01D, KpSlash = 0xE035, PrintScreen 
 // E0 46 E0 C6.
 constexpr KeyId Pause = 0xE145;
 }  // namespace key
-
-// A tone of the speaker in machine time (seconds since the machine started).
-struct Tone {
-  double hz = 0;
-  double start = 0;
-  double duration = -1;  // negative while the tone still sounds
-};
-
-class Speaker : public Device {
- public:
-  // Told the frequency when the speaker starts or changes pitch, and 0 when it stops.
-  using Output = std::function<void(double hz)>;
-  static constexpr std::size_t kMaxTones = 4096;  // the record keeps the latest ones
-
-  void SetOutput(Output out) { output_ = std::move(out); }
-  // The tones so far, oldest first.
-  const std::deque<Tone>& Tones() const { return tones_; }
-  void ClearTones() { tones_.clear(); }
-  bool Sounding() const { return sounding_; }
-  // The pitch channel 2 is set to, in Hz.
-  double Frequency() const;
-
-  // Driven by the ports: the channel 2 divisor (0 means 65536) and bits 0-1 of port 61h.
-  void SetDivisor(uint16_t divisor);
-  void SetGate(uint8_t bits);
-
- private:
-  void Start();
-  void Stop();
-
-  Output output_;
-  std::deque<Tone> tones_;
-  uint16_t divisor_ = 0;
-  uint8_t gate_ = 0;
-  bool sounding_ = false;
-};
 
 class KeyboardController : public Device, public PortHandler {
  public:
