@@ -216,6 +216,52 @@ TEST(SdlWindowTest, RunsTheProgramPresentsOnChangeAndClosesThroughExitProcedures
   EXPECT_TRUE(released);
 }
 
+SDL_Event ButtonEvent(SDL_Window* w, int x, int y, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = SDL_GetWindowID(w);
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+
+// A click of 0 ms (press and release in one batch of events, as a remote desktop or a
+// touchpad sends it) on the real clock: the program's reads of the button state see the
+// press before they see the release, and a double click is two presses.
+TEST(SdlWindowTest, APressAndReleaseThatComeTogetherAreSeenOneAfterTheOther) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MachineConfig config;
+  config.echoConsole = false;
+  std::vector<uint16_t> seen;  // the button state at each change the program read
+  std::string why;
+  const int status = RunInWindow(config, WindowOptions{}, [&] {
+    auto* host = static_cast<SdlHost*>(TheMachine().host());
+    Registers r;
+    r.ax = kModeVga640x480;
+    Intr(0x10, r);
+    r.ax = 0;
+    Intr(0x33, r);
+    for (int i = 0; i < 3; ++i) WaitForInterrupt();
+    for (const bool down : {true, false, true, false}) {
+      SDL_Event e = ButtonEvent(host->window(), 100, 100, down);
+      SDL_PushEvent(&e);
+    }
+    uint16_t last = 0;
+    for (int i = 0; i < 40 && seen.size() < 4; ++i) {
+      WaitForInterrupt();
+      r.ax = 3;
+      Intr(0x33, r);
+      if (r.bx != last) seen.push_back(r.bx);
+      last = r.bx;
+    }
+    Halt(0);
+  }, &why);
+  EXPECT_EQ(status, 0) << why;
+  EXPECT_EQ(seen, (std::vector<uint16_t>{1, 0, 1, 0}));
+}
+
 long VoluntarySwitches() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);

@@ -414,8 +414,14 @@ void SdlHost::MouseAt(int x, int y) {
 }
 
 void SdlHost::Send(const Input& in) {
-  if (!exact_) {
+  // On the real clock inputs go to the machine at once, but a button change after another in
+  // the same turn waits for the next: the event manager reads the button state, so a click
+  // whose press and release come together would otherwise be gone before it is seen. Once
+  // one input waits, the rest queue behind it, in order.
+  const bool button = in.kind == Input::Kind::Press || in.kind == Input::Kind::Release;
+  if (!exact_ && pending_.empty() && !(button && buttonThisTurn_)) {
     Apply(in);
+    buttonThisTurn_ |= button;
     return;
   }
   // Motions waiting together become the last of them: the program sees where the mouse is.
@@ -621,23 +627,44 @@ void SdlHost::Idle(double seconds) {
     IdleExact(seconds);
     return;
   }
-  const Uint64 freq = SDL_GetPerformanceFrequency();
-  const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
-  for (;;) {
+  // The program has had a turn since the last one: held inputs go now, without a wait.
+  buttonThisTurn_ = false;
+  if (!pending_.empty()) {
+    ApplyHeld();
     Present();
     SDL_Event e;
-    if (WaitEvent(e, WaitSeconds(end))) {
-      Handle(e);
-      while (SDL_PollEvent(&e)) Handle(e);
-      break;
+    while (SDL_PollEvent(&e)) Handle(e);
+  } else {
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
+    for (;;) {
+      Present();
+      SDL_Event e;
+      if (WaitEvent(e, WaitSeconds(end))) {
+        Handle(e);
+        while (SDL_PollEvent(&e)) Handle(e);
+        break;
+      }
+      if (SDL_GetPerformanceCounter() >= end) break;
     }
-    if (SDL_GetPerformanceCounter() >= end) break;
   }
   // The first close ends the program; its exit procedures may still wait here for input.
   if (closing_ && !halted_) {
     halted_ = true;
     Present(true);
     Halt(0);
+  }
+}
+
+// The held inputs of a real-clock turn, up to the next button change after one applied.
+void SdlHost::ApplyHeld() {
+  while (!pending_.empty()) {
+    const Input in = pending_.front();
+    const bool button = in.kind == Input::Kind::Press || in.kind == Input::Kind::Release;
+    if (button && buttonThisTurn_) break;
+    pending_.pop_front();
+    Apply(in);
+    buttonThisTurn_ |= button;
   }
 }
 

@@ -5,7 +5,8 @@
 // machine's mouse in screen pixels; the speaker sounds through SDL audio. Idle waits block in
 // SDL until input arrives or the next timer tick is due; the screen is presented only when it
 // changed, at most at the display's rate. Closing the window ends the program through its
-// exit procedures.
+// exit procedures. On the real clock a button change waits for the program's next turn when
+// another came in the same turn, so a click whose press and release arrive together is seen.
 //
 // On a virtual clock (always while recording) the window hands the machine exactly what a
 // headless script would: one input a turn of the program's waiting, or one tick when the
@@ -80,6 +81,7 @@ class SdlHost : public HostLink {
   void Send(const Input& in);
   void Apply(const Input& in);
   void IdleExact(double seconds);
+  void ApplyHeld();
   // The time to wait for events this turn: what is left until `end`, or until the next frame
   // may be presented when a changed screen waits for it.
   double WaitSeconds(Uint64 end) const;
@@ -117,7 +119,8 @@ class SdlHost : public HostLink {
   bool audioFailed_ = false;
   std::vector<KeyId> down_;  // keys this window pressed
   bool exact_ = false;       // virtual clock: one input or one tick a turn
-  std::deque<Input> pending_;
+  std::deque<Input> pending_;  // virtual clock: every input; real clock: the held ones
+  bool buttonThisTurn_ = false;  // real clock: a button change reached the machine this turn
   int sentX_ = -1, sentY_ = -1;  // the mouse position this window last sent or queued
   uint8_t sentButtons_ = 0;
   bool closeSent_ = false;
