@@ -85,6 +85,10 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
   WindowOptions w;
   w.nearest = o->host.nearest;
   w.fullscreen = o->host.fullscreen;
+  w.scale = o->host.scale;
+  w.program = std::filesystem::path(prog).filename().string();
+  // A recording ends where the program ends, and so does its window.
+  w.holdAtEnd = o->host.record.empty();
   Recorder recorder;
   if (!o->host.record.empty()) {
     // The run starts at the host's date and time of day; the recording carries it.

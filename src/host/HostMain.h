@@ -19,6 +19,11 @@ struct WindowOptions {
   bool nearest = false;     // plain nearest-neighbour scaling instead of the smooth last step
   bool fullscreen = false;  // start in full screen (F11 toggles)
   Recorder* recorder = nullptr;  // --record: every input the machine takes is written here
+  std::string program = "Pane";  // the program's name, for the window's title
+  int scale = 0;            // the first size in multiples of the display size (0: what fits)
+  // After the program ended by itself, keep the window on its last screen, the title saying
+  // so, until a key, a click or closing the window.
+  bool holdAtEnd = false;
 };
 
 // What RunInWindow returns when no window can be opened (no display); *why says what failed.

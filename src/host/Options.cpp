@@ -21,6 +21,7 @@ constexpr uint32_t kMaxXmsKB = 65535;         // what the XMS driver's 16-bit KB
 constexpr uint32_t kMaxEmsKB = 32768;         // 2048 pages of 16 KB
 constexpr uint32_t kMaxUmbKB = 96;            // C800h..DFFFh
 constexpr uint32_t kMaxDiskFreeKB = 2097152;  // 2 GB, the most DOS reports
+constexpr uint32_t kMaxScale = 16;            // 11520 pixels wide at 720: beyond any screen
 
 struct AdapterName {
   const char* name;
@@ -68,7 +69,7 @@ class Parser {
 
   static bool TakesValue(const std::string& name) {
     for (const char* n : {"conventional", "drive", "env", "clock", "adapter", "xms", "ems", "umb",
-                          "disk-free", "script", "screenshot", "record"})
+                          "disk-free", "script", "screenshot", "record", "scale"})
       if (name == n) return true;
     return false;
   }
@@ -98,7 +99,7 @@ std::string Parser::Number(const std::string& name, const std::string& v, uint32
   const char* end = v.data() + v.size();
   const auto [p, ec] = std::from_chars(v.data(), end, n);
   if (v.empty() || ec != std::errc() || p != end)
-    return "--" + name + "=" + v + ": not a number of KB";
+    return "--" + name + "=" + v + (name == "scale" ? ": not a whole number" : ": not a number of KB");
   if (n < lo || n > hi)
     return "--" + name + "=" + v + ": must be " + std::to_string(lo) + ".." + std::to_string(hi);
   out = uint32_t(n);
@@ -182,6 +183,12 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
     o_.config.diskFreeKB = kb;
     return {};
   }
+  if (name == "scale") {
+    uint32_t n = 0;
+    if (auto e = Number(name, v, 1, kMaxScale, n); !e.empty()) return e;
+    o_.host.scale = int(n);
+    return {};
+  }
   if (name == "drive") return Drive(v);
   if (name == "env") return Env(v);
   if (name == "adapter") return Adapter(v);
@@ -215,10 +222,10 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
     // to report, not an exception.
     std::error_code ec;
     if (v.empty() || fs::is_directory(v, ec))
-      return "--record=" + EscapedForMessage(v) + ": give the name of a file to write";
+      return "--record=" + v + ": give the name of a file to write";
     const fs::path parent = fs::path(v).parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec))
-      return "--record=" + EscapedForMessage(v) + ": " + EscapedForMessage(parent.string()) +
+      return "--record=" + v + ": " + parent.string() +
              " is not an existing directory";
     o_.host.record = v;
     return {};
@@ -309,6 +316,8 @@ std::string HostUsage(std::string_view program) {
       "                        (runs the machine on the virtual clock, paced by real time)\n"
       "  --nearest             plain nearest-neighbour scaling in the window\n"
       "  --fullscreen          the window starts in full screen\n"
+      "  --scale=N             the window's first size: N times the screen's 4:3 size, 1..16\n"
+      "                        (default: the largest that fits three quarters of the screen)\n"
       "  --help                this text\n";
   return u;
 }
@@ -352,7 +361,9 @@ std::optional<ParsedOptions> ParseHostOptions(int argc, const char* const* argv,
   ParsedOptions o;
   Parser p(o);
   auto bad = [&](const std::string& why) -> std::optional<ParsedOptions> {
-    err << program << ": " << why << "\n\n" << HostUsage(program);
+    // One line, with what the user typed escaped: the whole usage would scroll the reason
+    // away, and a control character could work on the terminal.
+    err << program << ": " << EscapedForMessage(why) << "; try --help\n";
     status = kBadOptionsStatus;
     return std::nullopt;
   };

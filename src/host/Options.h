@@ -1,7 +1,7 @@
 // The host program's options: what machine the DOS program runs on (`MachineConfig`) and how
 // the host shows it (`HostOptions`). The DOS program itself takes no arguments and never sees
-// them. A bad option gives a clear message and the usage on the error stream and exit status
-// 2; --help gives the usage on the output stream and status 0.
+// them. A bad option gives one line on the error stream, the reason and "try --help", and
+// exit status 2; --help gives the usage on the output stream and status 0.
 //
 //   int status = 0;
 //   auto options = ParseHostOptions(argc, argv, std::cerr, status);
@@ -24,6 +24,7 @@ struct HostOptions {
   bool nearest = false;     // --nearest: plain nearest-neighbour scaling
   bool fullscreen = false;  // --fullscreen: the window starts in full screen
   std::string record;       // --record=FILE: the window session written as a script ("" none)
+  int scale = 0;            // --scale=N: the window's first size (0: what fits the screen)
 };
 
 struct ParsedOptions {
@@ -35,8 +36,8 @@ struct ParsedOptions {
 constexpr int kBadOptionsStatus = 2;
 
 // Parses argv[1..argc-1]. Returns the options with status 0; or nothing with status 0 after
-// --help (usage written to `out`), or with status 2 after a bad option (message and usage
-// written to `err`).
+// --help (usage written to `out`), or with status 2 after a bad option (its line written to
+// `err`).
 std::optional<ParsedOptions> ParseHostOptions(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err, int& status);
 // The same, with --help writing to standard output.

@@ -1,8 +1,9 @@
 // The host options: each good one fills the machine configuration or the host options, each
-// bad one gives a clear message, the usage and exit status 2; --help gives the usage and 0.
+// bad one gives a clear one-line message and exit status 2; --help gives the usage and 0.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -137,7 +138,10 @@ TEST_F(OptionsTest, GoodOptions) {
        [](const auto& p) {
          EXPECT_TRUE(p.host.nearest);
          EXPECT_TRUE(p.host.fullscreen);
+         EXPECT_EQ(p.host.scale, 0);  // what fits the screen
        }},
+      {{"--scale=1"}, [](const auto& p) { EXPECT_EQ(p.host.scale, 1); }},
+      {{"--scale", "16"}, [](const auto& p) { EXPECT_EQ(p.host.scale, 16); }},
   };
   for (const Case& c : cases) {
     const Outcome o = Parse(c.args);
@@ -199,6 +203,9 @@ TEST_F(OptionsTest, BadOptionsSayWhyAndGiveStatusTwo) {
       {{"--headless", "--screenshot=" + dir + "/end.bmp"}, "end in .png"},
       {{"--headless", "--screenshot=" + dir + "/no/end.png"}, "not an existing directory"},
       {{"--script=" + dir + "/input.txt"}, "need --headless"},
+      {{"--scale=0"}, "must be 1..16"},
+      {{"--scale=17"}, "must be 1..16"},
+      {{"--scale=2x"}, "not a whole number"},
       {{"--svga=yes"}, "takes no value"},
       {{"--headless=1"}, "takes no value"},
       {{"--speed=fast"}, "unknown option \"--speed=fast\""},
@@ -212,7 +219,10 @@ TEST_F(OptionsTest, BadOptionsSayWhyAndGiveStatusTwo) {
     EXPECT_EQ(o.status, kBadOptionsStatus) << c.says;
     EXPECT_NE(o.err.find(c.says), std::string::npos) << "wanted \"" << c.says << "\" in: " << o.err;
     EXPECT_EQ(o.err.rfind("bookpick: ", 0), 0u) << o.err;  // named by the program's own name
-    EXPECT_NE(o.err.find("Usage: bookpick [options]"), std::string::npos);
+    // One line, ending with the way to the usage; the usage itself would scroll it away.
+    EXPECT_EQ(o.err.find("Usage:"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.size() - o.err.find("; try --help\n"), 13u) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
     EXPECT_TRUE(o.out.empty());
   }
 }
@@ -227,7 +237,7 @@ TEST_F(OptionsTest, HelpPrintsEveryOptionToTheOutputAndEndsWell) {
          {"--conventional=KB", "--drive=L:DIR", "--env NAME=VALUE", "--clock=real|virtual",
           "--adapter=A[,B]", "--svga", "--no-mouse", "--mouse-iret", "--xms=KB", "--ems=KB",
           "--umb=KB", "--disk-free=KB", "--headless", "--script=FILE", "--screenshot=FILE.png",
-          "--nearest", "--fullscreen", "--help"})
+          "--nearest", "--fullscreen", "--scale=N", "--help"})
       EXPECT_NE(o.out.find(opt), std::string::npos) << opt;
   }
   // A bad option after --help is still reported as bad.

@@ -6,12 +6,16 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "host/WindowLook.h"
 #include "host/sdl/SdlHost.h"
 #include "platform/core/Cpu.h"
 #include "platform/devices/Keyboard.h"
@@ -146,6 +150,38 @@ TEST(SdlGeometryTest, LetterboxAndScreenPoints) {
   EXPECT_EQ(sy, 349);
 }
 
+TEST(SdlGeometryTest, TheFirstSizeIsTheLargestMultipleInThreeQuartersOfTheScreen) {
+  const struct {
+    int dw, dh, sw, sh, scale;
+  } cases[] = {
+      {640, 480, 1920, 1080, 1},  // 1280x960 would pass 810 lines
+      {640, 480, 2560, 1440, 2},  // 1280x960 fits 1920x1080 exactly
+      {640, 480, 1706, 1280, 1},  // 1280 > 1279.5 wide
+      {640, 480, 1707, 1280, 2},
+      {640, 480, 1708, 1280, 2},  // 4 * 1280 <= 3 * 1708
+      {640, 480, 3840, 2160, 3},
+      {720, 540, 3840, 2160, 3},
+      {640, 480, 800, 600, 1},    // even when the first does not fit
+      {640, 480, 0, 0, 1},
+      {0, 0, 1920, 1080, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FirstWindowScale(c.dw, c.dh, c.sw, c.sh), c.scale)
+        << c.dw << "x" << c.dh << " on " << c.sw << "x" << c.sh;
+}
+
+TEST(SdlWindowTest, TheTitleNamesProgramAndAdapterAndThenTheEnd) {
+  MachineConfig herc;
+  herc.adapter = AdapterKind::Hercules;
+  MachineConfig two;
+  two.secondAdapter = AdapterKind::MDA;
+  EXPECT_EQ(RunningTitle("bookpick", MachineConfig{}), "bookpick - VGA");
+  EXPECT_EQ(RunningTitle("desktop", herc), "desktop - Hercules");
+  EXPECT_EQ(RunningTitle("bookpick", two), "bookpick - VGA and MDA");
+  EXPECT_EQ(EndedTitle("bookpick", herc, 196),
+            "bookpick - Hercules - ended with status 196 (a key or a click closes the window)");
+}
+
 bool g_exitRan = false;
 void MarkExit() { g_exitRan = true; }
 
@@ -260,6 +296,133 @@ TEST(SdlWindowTest, APressAndReleaseThatComeTogetherAreSeenOneAfterTheOther) {
   }, &why);
   EXPECT_EQ(status, 0) << why;
   EXPECT_EQ(seen, (std::vector<uint16_t>{1, 0, 1, 0}));
+}
+
+SDL_Event KeyEvent(SDL_Window* w, SDL_Scancode sc, bool down, bool repeat = false) {
+  SDL_Event e{};
+  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  e.key.windowID = SDL_GetWindowID(w);
+  e.key.keysym.scancode = sc;
+  e.key.repeat = repeat;
+  return e;
+}
+
+// A program that ends by itself leaves the window up on its last screen, the title saying
+// so, until a key, a click or a close; the releases of what ended it, key repeats, motions
+// and F11 do not close it. The status is the program's.
+TEST(SdlWindowTest, TheWindowStaysOnTheLastScreenUntilAKeyAClickOrAClose) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const struct {
+    const char* name;
+    std::function<SDL_Event(SDL_Window*)> ends;
+  } cases[] = {
+      {"a key", [](SDL_Window* w) { return KeyEvent(w, SDL_SCANCODE_SPACE, true); }},
+      {"a click", [](SDL_Window* w) { return ButtonEvent(w, 5, 5, true); }},
+      {"a close", [](SDL_Window* w) {
+         SDL_Event e{};
+         e.type = SDL_WINDOWEVENT;
+         e.window.event = SDL_WINDOWEVENT_CLOSE;
+         e.window.windowID = SDL_GetWindowID(w);
+         return e;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MachineConfig config;
+    config.echoConsole = false;
+    WindowOptions options;
+    options.program = "card";
+    options.holdAtEnd = true;
+    std::string runTitle, why;
+    std::atomic<SDL_Window*> window{nullptr};
+    std::thread user;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunInWindow(config, options, [&] {
+      auto* host = static_cast<SdlHost*>(TheMachine().host());
+      runTitle = SDL_GetWindowTitle(host->window());
+      for (SDL_Event e : {KeyEvent(host->window(), SDL_SCANCODE_ESCAPE, false),
+                          KeyEvent(host->window(), SDL_SCANCODE_A, true, true),
+                          ButtonEvent(host->window(), 5, 5, false),
+                          KeyEvent(host->window(), SDL_SCANCODE_F11, true)})
+        SDL_PushEvent(&e);
+      const SDL_Event ends = c.ends(host->window());
+      user = std::thread([ends] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        SDL_Event e = ends;
+        SDL_PushEvent(&e);
+      });
+      Halt(7);
+    }, &why);
+    const double held =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    user.join();
+    EXPECT_EQ(status, 7) << why;
+    EXPECT_EQ(runTitle, "card - VGA");
+    EXPECT_GE(held, 0.3);  // it waited for the user's event, past the others
+  }
+}
+
+// The end as the window shows it: the title, and the text screen as the program left it.
+TEST(SdlWindowTest, TheEndedTitleAndTheTextScreenAreShown) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MachineConfig config;
+  config.echoConsole = false;
+  config.adapter = AdapterKind::EGA;
+  WindowOptions options;
+  options.program = "card";
+  std::string title, why;
+  uint64_t presentsBefore = 0, presentsAfter = 0;
+  RunInWindow(config, options, [&] {
+    auto* host = static_cast<SdlHost*>(TheMachine().host());
+    for (int i = 0; i < 3; ++i) WaitForInterrupt();
+    presentsBefore = host->presents();
+    SDL_Event e = KeyEvent(host->window(), SDL_SCANCODE_RETURN, true);
+    SDL_PushEvent(&e);
+    host->HoldAtEnd(196);
+    title = SDL_GetWindowTitle(host->window());
+    presentsAfter = host->presents();
+    Halt(0);
+  }, &why);
+  EXPECT_EQ(title, "card - EGA - ended with status 196 (a key or a click closes the window)");
+  EXPECT_GT(presentsAfter, presentsBefore);
+}
+
+// Closing the window during the run, or a signal, ends it at once: nothing is held.
+TEST(SdlWindowTest, AWindowClosedDuringTheRunClosesAtOnce) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  MachineConfig config;
+  config.echoConsole = false;
+  WindowOptions options;
+  options.holdAtEnd = true;
+  std::string why;
+  for (const bool bySignal : {false, true}) {
+    std::thread late;  // a key long after, so a wrong hold still ends
+    std::atomic<bool> done{false};
+    const auto start = std::chrono::steady_clock::now();
+    const int status = RunInWindow(config, options, [&] {
+      auto* host = static_cast<SdlHost*>(TheMachine().host());
+      SDL_Window* w = host->window();
+      late = std::thread([w, &done] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        SDL_Event e = KeyEvent(w, SDL_SCANCODE_SPACE, true);
+        SDL_PushEvent(&e);
+      });
+      if (bySignal) {
+        std::raise(SIGUSR1);
+      } else {
+        PushWindowEvent(SDL_WINDOWEVENT_CLOSE, w);
+      }
+      for (;;) WaitForInterrupt();
+    }, &why);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    done = true;
+    late.join();
+    EXPECT_EQ(status, bySignal ? 128 + SIGUSR1 : 0);
+    EXPECT_LT(took, 2.5) << (bySignal ? "signal" : "close");
+  }
 }
 
 long VoluntarySwitches() {

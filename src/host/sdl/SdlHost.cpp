@@ -12,6 +12,7 @@
 #include "host/Recorder.h"
 #include "host/Script.h"
 #include "host/TextFonts.h"
+#include "host/WindowLook.h"
 #include "platform/devices/MouseDriver.h"
 #include "platform/core/Pit.h"
 #include "platform/devices/MouseHardware.h"
@@ -201,16 +202,17 @@ SdlHost::~SdlHost() {
 bool SdlHost::Open(std::string* why) {
   ScreenFrame f = CurrentScreenFrame();
   if (!f.width) f = {640, 480, 640, 480};
-  // The largest whole multiple of the display size that fits the desktop comfortably.
-  int scale = 1;
+  int scale = options_.scale;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-    while (f.displayWidth * (scale + 1) <= usable.w * 9 / 10 &&
-           f.displayHeight * (scale + 1) <= usable.h * 9 / 10)
-      ++scale;
+  if (scale <= 0)
+    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0
+                ? FirstWindowScale(f.displayWidth, f.displayHeight, usable.w, usable.h)
+                : 1;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow("Pane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  const std::string title =
+      MachineExists() ? RunningTitle(options_.program, TheMachine().config()) : options_.program;
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              f.displayWidth * scale, f.displayHeight * scale, flags);
   if (!window_) {
     if (why) *why = SDL_GetError();
@@ -694,6 +696,41 @@ void SdlHost::IdleExact(double seconds) {
   if (options_.recorder) options_.recorder->Tick();
 }
 
+void SdlHost::HoldAtEnd(int status) {
+  if (!window_) return;
+  if (MachineExists())
+    SDL_SetWindowTitle(window_, EndedTitle(options_.program, TheMachine().config(), status).c_str());
+  SDL_ShowCursor(SDL_ENABLE);
+  pointerHidden_ = false;
+  Present(true);
+  for (;;) {
+    SDL_Event e;
+    if (WaitEvent(e, 1.0)) {
+      switch (e.type) {
+        case SDL_QUIT:
+        case SDL_MOUSEBUTTONDOWN:
+          return;
+        case SDL_WINDOWEVENT:
+          if (e.window.event == SDL_WINDOWEVENT_CLOSE) return;
+          mustRedraw_ = true;
+          break;
+        case SDL_KEYDOWN:
+          if (e.key.repeat) break;
+          if (e.key.keysym.scancode != SDL_SCANCODE_F11) return;
+          ToggleFullscreen();
+          break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+          mustRedraw_ = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if (mustRedraw_) Present(true);
+  }
+}
+
 int RunInWindow(const MachineConfig& config, const WindowOptions& options,
                 const std::function<void()>& program, std::string* why) {
   // With no display named at all, say so before SDL probes (and complains about) each one.
@@ -726,6 +763,9 @@ int RunInWindow(const MachineConfig& config, const WindowOptions& options,
       machine.SetHost(&host);
       status = machine.Run(program);
       machine.SetHost(nullptr);
+      // A program that ended by itself leaves its last screen up ("BYE...", an abort's
+      // message); a window the user closed, or a signal, ends at once.
+      if (options.holdAtEnd && !host.closing() && !machine.endSignal()) host.HoldAtEnd(status);
     }
   }
   SDL_Quit();

@@ -63,6 +63,11 @@ class SdlHost : public HostLink {
   // Draws and presents the screen when it changed (or force), no oftener than the display
   // rate; true when it presented.
   bool Present(bool force = false);
+  // The program has ended with `status`: the title says so, and the window keeps its last
+  // screen until a key (but F11, which still toggles full screen), a click or a close.
+  void HoldAtEnd(int status);
+  // True once the user closed the window.
+  bool closing() const { return closing_; }
   uint64_t presents() const { return presents_; }
   SDL_Window* window() const { return window_; }
   PixelRect picture() const { return picture_; }

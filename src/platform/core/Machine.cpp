@@ -147,6 +147,7 @@ void Machine::ConsoleWrite(const char* data, std::size_t n) {
 int Machine::Run(const std::function<void()>& program) {
   SignalScope signals;
   RunningScope running(running_);
+  endSignal_ = 0;
   RuntimeStart();
   int code = RunPart(program, 0);
   ExitCode = code;
@@ -181,6 +182,7 @@ void PollHostSignals() {
   }
   if (const int sig = g_terminateSignal) {
     g_terminateSignal = 0;
+    g_machine->endSignal_ = sig;
     Halt(128 + sig);
   }
 }

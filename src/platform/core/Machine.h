@@ -92,6 +92,8 @@ class Machine {
   int Run(const std::function<void()>& program);
   // True while Run is active.
   bool running() const { return running_; }
+  // The host signal that ended the last run through its exit procedures (0: none did).
+  int endSignal() const { return endSignal_; }
 
   void SetHost(HostLink* host) { host_ = host; }
   HostLink* host() const { return host_; }
@@ -160,6 +162,8 @@ class Machine {
   HostLink* host_ = nullptr;
   std::string console_;
   bool running_ = false;
+  int endSignal_ = 0;
+  friend void PollHostSignals();
 };
 
 namespace detail {
