@@ -1,4 +1,5 @@
 #include "host/Headless.h"
+#include "platform/core/Messages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +33,7 @@ HeadlessRunner::HeadlessRunner(std::unique_ptr<ScriptSource> source, std::string
 void HeadlessRunner::Screenshot(const std::string& path) {
   std::string why;
   if (!SaveScreenshot(path, &why)) {
-    std::fprintf(stderr, "screenshot: %s\n", why.c_str());
+    Say("screenshot: " + why);
     errors_.push_back(why);
   }
 }
@@ -155,8 +156,8 @@ void HeadlessRunner::Idle(double) {
     }
   }
   if (!why.empty() && !scriptFailed_) {
-    // The file changed under the run: say where, and end the program.
-    std::fprintf(stderr, "%s\n", EscapedForMessage(why).c_str());
+    // The script's steps could not be read on: say so, and end the program.
+    Say(EscapedForMessage(why));
     scriptFailed_ = ending_ = scriptEnded_ = true;
     Halt(2);
   }
@@ -191,13 +192,13 @@ int RunHeadless(MachineConfig config, std::unique_ptr<ScriptSource> source,
   machine.SetHost(nullptr);
   if (runner.scriptFailed()) return 2;
   if (runner.scriptEnded()) {
-    std::fprintf(stderr, "script ended before the program\n");
+    Say("script ended before the program");
     status = 3;
   } else {
     runner.FinalScreenshot();
   }
   if (!runner.errors().empty() && (status == 0 || status == 3)) {
-    std::fprintf(stderr, "%zu screenshot(s) could not be written\n", runner.errors().size());
+    Say(std::to_string(runner.errors().size()) + " screenshot(s) could not be written");
     return kScreenshotFailedStatus;
   }
   return status;

@@ -13,6 +13,7 @@
 #include "host/PrivateDrive.h"
 #include "host/Recorder.h"
 #include "host/Script.h"
+#include "platform/core/Messages.h"
 
 namespace pane {
 namespace {
@@ -41,18 +42,20 @@ std::string RecordingHeader(const char* prog, const MachineConfig& config, const
 
 int HostMainWith(int argc, char** argv, const std::function<void()>& program, WindowRunner window) {
   const char* prog = argc > 0 && argv && argv[0] ? argv[0] : "pane";
+  SetMessageProgram(std::filesystem::path(prog).filename().string());
   int status = 0;
   const std::optional<ParsedOptions> o = ParseHostOptions(argc, argv, std::cerr, status);
   if (!o) return status;
-  // A bad script is reported before anything runs; the check reads it as a stream.
+  // The script is read once, from here, and a bad one is reported before anything runs.
   std::string why;
   std::optional<ClockStart> start;
-  if (!o->host.script.empty() && !CheckScript(o->host.script, &why, &start)) {
-    std::fprintf(stderr, "%s: %s\n", prog, why.c_str());
+  auto script = std::make_unique<ScriptSpool>();
+  if (!o->host.script.empty() && !script->Fill(o->host.script, &why, &start)) {
+    Say(why);
     return 2;
   }
   if (!o->host.headless && !window) {
-    std::fprintf(stderr, "%s: this program has no window; run it with --headless\n", prog);
+    Say("this program has no window; run it with --headless");
     return 2;
   }
   MachineConfig config = o->config;
@@ -63,24 +66,13 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
   PrivateDrive drive;  // outlives the machine
   if (config.drives.empty()) {
     if (!drive.Make(&why)) {
-      std::fprintf(stderr, "%s: %s\n", prog, why.c_str());
+      Say(why);
       return 2;
     }
     config.drives.push_back({'C', drive.path()});
   }
   if (o->host.headless) {
-    std::unique_ptr<ScriptSource> source;
-    if (o->host.script.empty()) {
-      source = std::make_unique<ScriptSteps>(std::vector<ScriptStep>{});
-    } else {
-      auto file = std::make_unique<ScriptFile>();
-      if (!file->Open(o->host.script, &why)) {
-        std::fprintf(stderr, "%s: %s\n", prog, why.c_str());
-        return 2;
-      }
-      source = std::move(file);
-    }
-    return RunHeadless(config, std::move(source), o->host.screenshot, program);
+    return RunHeadless(config, std::move(script), o->host.screenshot, program);
   }
   WindowOptions w;
   w.nearest = o->host.nearest;
@@ -99,21 +91,19 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
         tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
         uint32_t(tm.tm_hour * 3600 + tm.tm_min * 60 + std::min(tm.tm_sec, 59))};
     if (!recorder.Open(o->host.record, RecordingHeader(prog, o->config, o->host.record, tm), &why)) {
-      std::fprintf(stderr, "%s: %s\n", prog, why.c_str());
+      Say(why);
       return 2;
     }
     w.recorder = &recorder;
   }
   status = window(config, w, program, &why);
   if (w.recorder && !recorder.Finish(&why) && status != kNoDisplay) {
-    std::fprintf(stderr, "%s: %s\n", prog, why.c_str());
+    Say(why);
     return kScreenshotFailedStatus;
   }
   if (status == kNoDisplay) {
-    std::fprintf(stderr,
-                 "%s: no display to open a window on (%s).\n"
-                 "Run it with --headless (and --script=FILE, --screenshot=FILE.png) instead.\n",
-                 prog, why.c_str());
+    Say("no window can be opened: " + why);
+    Say("run it with --headless (and --script=FILE, --screenshot=FILE.png) instead");
     return 2;
   }
   return status;

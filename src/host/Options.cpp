@@ -204,8 +204,9 @@ std::string Parser::Apply(const std::string& name, const std::optional<std::stri
     return {};
   }
   if (name == "script") {
+    // A file, or a stream: a pipe, /dev/stdin, a process substitution's /dev/fd/N.
     struct stat st {};
-    if (v.empty() || stat(v.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (v.empty() || stat(v.c_str(), &st) != 0 || S_ISDIR(st.st_mode) ||
         access(v.c_str(), R_OK) != 0)
       return "--script=" + v + ": not a readable file";
     o_.host.script = v;

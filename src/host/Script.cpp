@@ -1,7 +1,13 @@
 #include "host/Script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/devices/Keyboard.h"
@@ -300,8 +306,12 @@ bool ScriptFile::ReadLine(std::string& line, bool& tooLong) {
   int c = std::getc(f_);
   if (c == EOF) return false;
   for (; c != EOF && c != '\n'; c = std::getc(f_)) {
-    if (line.size() < kMaxScriptLine) line += char(c);
-    else tooLong = true;  // the rest of the line is skipped, not kept
+    if (line.size() == kMaxScriptLine) {
+      // Refused at once: the rest is not read, so an endless line (a device) ends too.
+      tooLong = true;
+      break;
+    }
+    line += char(c);
   }
   return true;
 }
@@ -335,6 +345,104 @@ bool ScriptFile::Next(ScriptStep& step, std::string* error) {
   }
   step = pending_[nextPending_++];
   return true;
+}
+
+namespace {
+
+// The spool: an unlinked file in the host's temporary directory, else wherever the C library
+// keeps its temporary files.
+std::FILE* OpenSpool(std::string* why) {
+  const char* t = std::getenv("TMPDIR");
+  const std::string dir = t && *t ? t : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    std::string tmpl = dir + "/pane-script-XXXXXX";
+    fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(tmpl.c_str());
+  }
+  if (std::FILE* f = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr) return f;
+  if (fd >= 0) ::close(fd);
+  if (std::FILE* f = std::tmpfile()) return f;
+  if (why) *why = std::string("no room to keep it: ") + std::strerror(errno);
+  return nullptr;
+}
+
+// One step as a record: kind, line, x, y, button, count, the text's length and the text.
+bool WriteStep(std::FILE* f, const ScriptStep& s) {
+  const int32_t head[5] = {int32_t(s.kind), s.line, s.x, s.y, int32_t(s.button)};
+  const uint32_t tail[2] = {s.count, uint32_t(s.text.size())};
+  return std::fwrite(head, sizeof head, 1, f) == 1 && std::fwrite(tail, sizeof tail, 1, f) == 1 &&
+         std::fwrite(s.text.data(), 1, s.text.size(), f) == s.text.size();
+}
+
+// False at the end of the spool; *bad when the record is cut or wrong.
+bool ReadStep(std::FILE* f, ScriptStep& s, bool* bad) {
+  int32_t head[5];
+  uint32_t tail[2];
+  *bad = false;
+  if (std::fread(head, sizeof head, 1, f) != 1) {
+    *bad = std::ferror(f) != 0;
+    return false;
+  }
+  if (std::fread(tail, sizeof tail, 1, f) != 1 || tail[1] > kMaxScriptLine ||
+      head[0] < 0 || head[0] > int32_t(ScriptStep::Kind::Close)) {
+    *bad = true;
+    return false;
+  }
+  s.kind = ScriptStep::Kind(head[0]);
+  s.line = head[1];
+  s.x = head[2];
+  s.y = head[3];
+  s.button = uint8_t(head[4]);
+  s.count = tail[0];
+  s.text.resize(tail[1]);
+  if (std::fread(s.text.data(), 1, s.text.size(), f) != s.text.size()) {
+    *bad = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ScriptSpool::~ScriptSpool() {
+  if (spool_) std::fclose(spool_);
+}
+
+bool ScriptSpool::Fill(const std::string& path, std::string* error,
+                       std::optional<ClockStart>* start) {
+  path_ = path;
+  ScriptFile f;
+  if (!f.Open(path, error)) return false;
+  std::string why;
+  spool_ = OpenSpool(&why);
+  if (!spool_) {
+    if (error) *error = path + ": cannot be read (" + why + ")";
+    return false;
+  }
+  ScriptStep s;
+  bool written = true;
+  while (f.Next(s, &why)) written = written && WriteStep(spool_, s);
+  if (!why.empty()) {
+    if (error) *error = why;
+    return false;
+  }
+  if (!written || std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
+    if (error) *error = path + ": cannot be read (no room to keep it: " + std::strerror(errno) + ")";
+    return false;
+  }
+  if (start) *start = f.start();
+  return true;
+}
+
+bool ScriptSpool::Next(ScriptStep& step, std::string* error) {
+  if (!spool_) return false;
+  bool bad = false;
+  if (ReadStep(spool_, step, &bad)) return true;
+  if (bad && error) *error = path_ + ": cannot be read on (its spool failed)";
+  std::fclose(spool_);
+  spool_ = nullptr;
+  return false;
 }
 
 bool CheckScript(const std::string& path, std::string* error, std::optional<ClockStart>* start) {

@@ -20,9 +20,11 @@
 // Each command is carried out when the program next waits with nothing to do, so the program
 // has handled one command before the next arrives.
 //
-// Scripts are read as a stream: a script file is checked line by line before the run
-// (`CheckScript`) and read again line by line as the run goes (`ScriptFile`), so memory stays
-// small whatever the script's length. A line may hold at most kMaxScriptLine characters.
+// Scripts are read as a stream, once: the host opens the script at the start and checks it
+// line by line, spooling the steps to an unlinked file in the host's temporary directory
+// (`ScriptSpool`), and the run takes them from there. So a script may come from a pipe, a
+// script changed on disk during the run changes nothing, and memory stays small whatever the
+// script's length. A line may hold at most kMaxScriptLine characters.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +107,25 @@ class ScriptFile : public ScriptSource {
   std::optional<ClockStart> start_;
   std::vector<ScriptStep> pending_;
   std::size_t nextPending_ = 0;
+};
+
+// A whole script read once and checked, its steps kept on disk for the run.
+class ScriptSpool : public ScriptSource {
+ public:
+  ScriptSpool() = default;
+  ~ScriptSpool() override;
+  ScriptSpool(const ScriptSpool&) = delete;
+  ScriptSpool& operator=(const ScriptSpool&) = delete;
+
+  // Opens PATH once (a file, a pipe, /dev/stdin) and reads it to its end, checking each line;
+  // false with "PATH: line N: ..." or "PATH: cannot be read (...)". `*start` receives the
+  // `start` line.
+  bool Fill(const std::string& path, std::string* error, std::optional<ClockStart>* start = nullptr);
+  bool Next(ScriptStep& step, std::string* error) override;
+
+ private:
+  std::FILE* spool_ = nullptr;
+  std::string path_;
 };
 
 // Reads the whole file once, keeping nothing but the `start` line: true when every line is

@@ -1,6 +1,7 @@
 // Fuzz target: the headless script reader. The same bytes are parsed in memory and read as a
-// stream from a file; both must agree on whether the script is good, on every step, and on
-// the error, and an error message may carry no control character.
+// stream from a file, and read once into the host's spool; all must agree on whether the
+// script is good, on every step, and on the error, and an error message may carry no control
+// character.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,8 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(file.Open(path, &fileError));
   pane::ScriptStep s;
   while (file.Next(s, &fileError)) streamed.push_back(s);
+  // The host's way: read once and spooled; the same steps come back from the spool.
+  pane::ScriptSpool spool;
+  std::string spoolError;
+  std::optional<pane::ClockStart> spoolStart;
+  const bool spoolOk = spool.Fill(path, &spoolError, &spoolStart);
+  std::vector<pane::ScriptStep> spooled;
+  while (spoolOk && spool.Next(s, &spoolError)) spooled.push_back(s);
   close(fd);
   const bool fileOk = fileError.empty();
+  Check(spoolOk == fileOk && spoolError == fileError);
+  Check(spooled.size() == (spoolOk ? streamed.size() : 0));
+  for (std::size_t i = 0; i < spooled.size(); ++i) Check(Same(spooled[i], streamed[i]));
+  if (spoolOk) Check(spoolStart == file.start());
 
   Check(memOk == fileOk);
   if (memOk) {

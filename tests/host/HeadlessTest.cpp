@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,57 @@ TEST(HostMainTest, OptionsScriptsAndStatuses) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(Main({}), 2);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("--headless"), std::string::npos);
+}
+
+// The run follows the script as it was when it started, whatever happens to the file.
+TEST(HostMainTest, AScriptChangedOnDiskDuringTheRunChangesNothing) {
+  const std::string script = TempPath("changes.script");
+  std::ofstream(script) << "ticks 5\n";
+  std::vector<std::string> args = {"prog", "--headless", "--script=" + script};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  static uint64_t ticks = 0;
+  testing::internal::CaptureStderr();
+  const int status = HostMainWith(int(argv.size()), argv.data(), [&] {
+    std::ofstream(script, std::ios::trunc) << "ticks 5000\nkey Potato\n";  // in place
+    for (;;) {
+      WaitForInterrupt();
+      ticks = TheMachine().pit().RaisedTicks();
+    }
+  }, nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 3) << err;
+  EXPECT_LT(ticks, 100u);
+  EXPECT_EQ(err, "prog: script ended before the program\n");
+}
+
+// Whatever goes wrong, each line said starts with the program's name.
+TEST(HostMainTest, EveryMessageLineStartsWithTheProgramsName) {
+  const std::string gone = TempPath("gone");
+  fs::create_directory(gone);
+  const std::string script = TempPath("ends.script");
+  std::ofstream(script) << "ticks 2\nscreenshot " << gone << "/a.png\n";
+  const std::string bad = TempPath("bad.script");
+  std::ofstream(bad) << "key Potato\n";
+  testing::internal::CaptureStderr();
+  Main({"--conventional=1"});
+  Main({"--headless", "--script=" + bad});
+  Main({});
+  std::vector<std::string> args = {"/some/where/prog", "--headless", "--script=" + script};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  const int status = HostMainWith(int(argv.size()), argv.data(), [&] {
+    fs::remove(gone);
+    for (;;) WaitForInterrupt();
+  }, nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, kScreenshotFailedStatus);
+  std::istringstream lines(err);
+  int n = 0;
+  for (std::string line; std::getline(lines, line); ++n)
+    EXPECT_EQ(line.rfind("prog: ", 0), 0u) << line;
+  EXPECT_GE(n, 6) << err;  // the option, the script line, no window, the screenshot, its count, the end
+  EXPECT_NE(err.find("prog: script ended before the program\n"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -114,6 +114,42 @@ TEST_F(HostProcessTest, NoSignalLeavesThePrivateDriveBehind) {
   }
 }
 
+// A script from a pipe, as --script=/dev/stdin or a process substitution's /dev/fd/N gives
+// it, is read once and runs like a file.
+TEST_F(HostProcessTest, AScriptFromAPipeRuns) {
+  for (const bool stdinPipe : {true, false}) {
+    SCOPED_TRACE(stdinPipe ? "/dev/stdin" : "/dev/fd/5");
+    const fs::path shot = dir / "end.png";
+    fs::remove(shot);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("TMPDIR", tmp.c_str(), 1);
+      ::dup2(fds[0], stdinPipe ? 0 : 5);
+      ::close(fds[1]);
+      const std::string out = (dir / "out.txt").string();
+      std::freopen(out.c_str(), "w", stdout);
+      std::freopen(out.c_str(), "a", stderr);
+      const std::string script = stdinPipe ? "--script=/dev/stdin" : "--script=/dev/fd/5";
+      const std::string screenshot = "--screenshot=" + shot.string();
+      ::execl(program.c_str(), program.c_str(), "--headless", script.c_str(), screenshot.c_str(),
+              (char*)nullptr);
+      ::_exit(127);
+    }
+    ::close(fds[0]);
+    const std::string script = "idle\nticks 5\n";
+    ASSERT_EQ(::write(fds[1], script.data(), script.size()), ssize_t(script.size()));
+    ::close(fds[1]);
+    const int st = Wait(pid);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 3) << Output();  // the script ended before the card
+    EXPECT_NE(Output().find("script ended before the program"), std::string::npos) << Output();
+    EXPECT_TRUE(fs::exists(shot));
+  }
+  EXPECT_TRUE(TmpEmptySoon());  // the spool is gone with the run
+}
+
 TEST_F(HostProcessTest, AScriptIsCheckedAsAStreamInSmallMemory) {
   // 40 MB of script: the check's memory does not grow with it.
   const fs::path big = dir / "big.script";
@@ -131,14 +167,22 @@ TEST_F(HostProcessTest, AScriptIsCheckedAsAStreamInSmallMemory) {
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
   std::string why;
-  EXPECT_TRUE(CheckScript(big.string(), &why)) << why;
+  {
+    ScriptSpool spool;  // as the host reads it: checked, and its steps kept on disk
+    EXPECT_TRUE(spool.Fill(big.string(), &why)) << why;
+    ScriptStep s;
+    int steps = 0;
+    while (spool.Next(s, &why)) ++steps;
+    EXPECT_EQ(steps, lines) << why;
+  }
   getrusage(RUSAGE_SELF, &after);
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer keeps freed memory in quarantine
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 1024);  // KB
 #endif
   // A bad line at the very end is still found, with its number.
   std::ofstream(big, std::ios::app) << "key Potato\n";
-  EXPECT_FALSE(CheckScript(big.string(), &why));
+  ScriptSpool spool;
+  EXPECT_FALSE(spool.Fill(big.string(), &why));
   EXPECT_NE(why.find("line " + std::to_string(lines + 1) + ": unknown key \"Potato\""),
             std::string::npos)
       << why;

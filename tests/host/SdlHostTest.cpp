@@ -512,6 +512,12 @@ TEST(SdlWindowTest, NoDisplayIsSaidPlainly) {
   EXPECT_EQ(status, kNoDisplay);
   EXPECT_FALSE(ran);
   EXPECT_FALSE(why.empty());
+  // A display that is named but cannot be opened is named in the reason.
+  setenv("DISPLAY", ":99", 1);
+  EXPECT_EQ(RunInWindow(MachineConfig{}, WindowOptions{}, [&] { ran = true; }, &why), kNoDisplay);
+  EXPECT_FALSE(ran);
+  EXPECT_NE(why.find("DISPLAY=:99"), std::string::npos) << why;
+  unsetenv("DISPLAY");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "host/sdl/SdlHost.h"
+#include "platform/core/Messages.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -306,8 +307,7 @@ void SdlHost::OpenAudio() {
   if (devNull >= 0) ::close(devNull);
   if (!audio_) {
     if (init) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    std::fprintf(stderr, "sound: no sound device could be opened (%s); the speaker stays silent\n",
-                 why.c_str());
+    Say("sound: no sound device could be opened (" + why + "); the speaker stays silent");
     return;
   }
   audioFailed_ = false;
@@ -731,16 +731,26 @@ void SdlHost::HoldAtEnd(int status) {
   }
 }
 
+namespace {
+// The displays the environment names, as set ("DISPLAY=:99, WAYLAND_DISPLAY=wayland-0").
+std::string NamedDisplays() {
+  std::string s;
+  for (const char* name : {"SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "DISPLAY"})
+    if (const char* v = SDL_getenv(name); v && *v) s += (s.empty() ? "" : ", ") + std::string(name) + "=" + v;
+  return s;
+}
+}  // namespace
+
 int RunInWindow(const MachineConfig& config, const WindowOptions& options,
                 const std::function<void()>& program, std::string* why) {
   // With no display named at all, say so before SDL probes (and complains about) each one.
-  const char* named = SDL_getenv("SDL_VIDEODRIVER");
-  if (!(named && *named) && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+  const std::string displays = NamedDisplays();
+  if (displays.empty()) {
     if (why) *why = "no X11 or Wayland display found";
     return kNoDisplay;
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    if (why) *why = SDL_GetError();
+    if (why) *why = "the display " + displays + " cannot be opened (" + SDL_GetError() + ")";
     return kNoDisplay;
   }
   // Without a display SDL falls back to drivers that show nothing; those count only when
@@ -749,7 +759,7 @@ int RunInWindow(const MachineConfig& config, const WindowOptions& options,
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
       !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-    if (why) *why = "no X11 or Wayland display found";
+    if (why) *why = "the display " + displays + " cannot be opened";
     SDL_Quit();
     return kNoDisplay;
   }

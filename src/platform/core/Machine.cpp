@@ -1,4 +1,5 @@
 #include "platform/core/Machine.h"
+#include "platform/core/Messages.h"
 
 #include <chrono>
 #include <csignal>
@@ -19,7 +20,7 @@ Machine* g_machine = nullptr;
 Memory* g_memory = nullptr;
 
 void NoMachine() {
-  std::fprintf(stderr, "machine: no machine exists\n");
+  Say("machine: no machine exists");
   std::abort();
 }
 }  // namespace detail
@@ -87,9 +88,9 @@ int RunPart(const std::function<void()>& part, int code) {
   } catch (const HaltSignal& h) {
     return h.code;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "machine fault: %s\n", e.what());
+    Say(std::string("machine fault: ") + e.what());
   } catch (...) {
-    std::fprintf(stderr, "machine fault: an unknown exception ended the run\n");
+    Say("machine fault: an unknown exception ended the run");
   }
   return 255;
 }
@@ -98,7 +99,7 @@ int RunPart(const std::function<void()>& part, int code) {
 
 Machine::Machine(MachineConfig config) : config_(std::move(config)) {
   if (g_machine) {
-    std::fprintf(stderr, "machine: only one machine may exist at a time\n");
+    Say("machine: only one machine may exist at a time");
     std::abort();
   }
   g_machine = this;
@@ -168,7 +169,7 @@ int Machine::Run(const std::function<void()>& program) {
 }
 
 void MachineFault(const char* what) {
-  std::fprintf(stderr, "machine fault: %s\n", what);
+  Say(std::string("machine fault: ") + what);
   if (g_machine && g_machine->running()) throw HaltSignal{255};
   std::abort();
 }

@@ -1,4 +1,5 @@
 #include "platform/core/Memory.h"
+#include "platform/core/Messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,7 @@ namespace pane {
 
 Memory::Memory() : bytes_(static_cast<uint8_t*>(std::calloc(memmap::kSize, 1))) {
   if (!bytes_) {
-    std::fprintf(stderr, "machine: cannot allocate the address space\n");
+    Say("machine: cannot allocate the address space");
     std::abort();
   }
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/core/Memory.h"
+#include "platform/core/Messages.h"
 #include "platform/core/Runtime.h"
 #include "platform/dos/DosKernelImpl.h"
 
@@ -61,7 +62,7 @@ void DosKernel::SetupDrives(const MachineConfig& c) {
       const int n = Upper(d.letter) - 'A';
       if (drives_.Mapped(n)) continue;  // the first mapping of a letter counts
       if (!drives_.Map(d.letter, d.hostDir, &error))
-        std::fprintf(stderr, "machine: %s; the drive is left out\n", error.c_str());
+        Say("machine: " + error + "; the drive is left out");
     }
   }
   drives_.Select(BootDrive(c) - 'A');

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Memory.h"
+#include "platform/core/Messages.h"
 #include "platform/dos/DosKernelImpl.h"
 
 namespace pane {
@@ -75,7 +76,7 @@ void DosKernel::SetupEnvironment(const MachineConfig& c) {
   for (const auto& [name, value] : MachineEnvironment(c)) {
     const std::string s = name + "=" + value;
     if (at + s.size() + 1 + tail > base + kEnvironmentCapacity) {
-      std::fprintf(stderr, "machine: the environment is full; %s is left out\n", name.c_str());
+      Say("machine: the environment is full; " + name + " is left out");
       continue;
     }
     Mem().Write(at, s.data(), s.size());
