@@ -62,7 +62,8 @@ class HeadlessRunner : public HostLink {
   std::vector<std::string> errors_;
 };
 
-// Exit status when a screenshot could not be written (the error names the file).
+// Exit status when a screenshot or a window's recording could not be written (the error
+// names the file).
 constexpr int kScreenshotFailedStatus = 4;
 
 // Runs the program headless on a machine of the given configuration (the options make its

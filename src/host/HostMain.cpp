@@ -97,10 +97,9 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
     w.recorder = &recorder;
   }
   status = window(config, w, program, &why);
-  if (w.recorder && !recorder.Finish(&why) && status != kNoDisplay) {
-    Say(why);
+  // A recording that could not be written was said when it failed; the status says it too.
+  if (w.recorder && !recorder.Finish(nullptr) && status != kNoDisplay)
     return kScreenshotFailedStatus;
-  }
   if (status == kNoDisplay) {
     Say("no window can be opened: " + why);
     Say("run it with --headless (and --script=FILE, --screenshot=FILE.png) instead");

@@ -3,7 +3,8 @@
 // window or headless, and returns the exit status for main to return.
 //
 // Exit statuses beyond the program's own: 2 for bad options, an unreadable or bad script, or
-// no display without --headless; 3 when the headless script ended before the program.
+// no display without --headless; 3 when the headless script ended before the program; 4 when
+// a screenshot or the recording could not be written.
 #pragma once
 
 #include <functional>

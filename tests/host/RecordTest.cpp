@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <filesystem>
@@ -101,8 +102,11 @@ class User : public HostLink {
   std::set<uint64_t> shots;
   std::map<uint64_t, std::pair<ScreenFrame, std::vector<uint32_t>>> screens;
 
+  uint64_t crashAt = 0;  // the process is killed at this tick (0: never)
+
   void Idle(double) override {
     const uint64_t t = TheMachine().pit().RaisedTicks();
+    if (crashAt && t >= crashAt) ::raise(SIGKILL);
     if (t != last_) {
       last_ = t;
       if (shots.count(t)) screens[t].first = RenderScreen(screens[t].second);
@@ -408,6 +412,40 @@ TEST_F(RecordTest, AMinuteOfActiveUseStaysSmallAndACutRecordingIsABadScript) {
   EXPECT_EQ(status, 2);
   EXPECT_FALSE(ran);
   EXPECT_NE(err.find("line " + std::to_string(lines) + ": unknown command \"keydo\""), std::string::npos) << err;
+}
+
+// A program that dies (here killed outright, so nothing of the host runs after it) leaves a
+// recording that holds every input up to its end, in whole lines, and replays.
+TEST_F(RecordTest, ACrashLosesNothingThatWasDone) {
+  const std::string rec = (dir / "crash.script").string();
+  User user;
+  user.crashAt = 12;
+  user.events[3].push_back(Motion(100, 100));
+  user.events[5].push_back(Key(SDL_SCANCODE_A, true));
+  user.events[6].push_back(Key(SDL_SCANCODE_A, false));
+  user.events[8].push_back(Button(160, 130, SDL_BUTTON_LEFT, true));
+  user.events[9].push_back(Button(160, 130, SDL_BUTTON_LEFT, false));
+  const int status = InChild([&] {
+    WithProgram(&mousecard_main, [&](const std::function<void()>& body) {
+      return Host({"--record=" + rec}, [&] {
+        user.window = TheMachine().host();
+        TheMachine().SetHost(&user);
+        body();
+      }, &RunInWindow);
+    });
+    return 0;
+  });
+  EXPECT_EQ(status, 128 + SIGKILL);
+  std::ifstream in(rec);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n') << text;
+  for (const char* line : {"mouse 100 100\n", "keydown A\n", "keyup A\n", "press left\n",
+                           "mouse 160 130\n", "release left\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  std::vector<ScriptStep> steps;
+  std::string why;
+  EXPECT_TRUE(ParseScript(text, steps, &why)) << why;
 }
 
 TEST(RecordNamesTest, EveryKeyTheWindowSendsHasANameThatReadsBack) {
