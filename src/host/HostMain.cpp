@@ -13,6 +13,7 @@
 #include "host/PrivateDrive.h"
 #include "host/Recorder.h"
 #include "host/Script.h"
+#include "host/StaleDrives.h"
 #include "platform/core/Messages.h"
 
 namespace pane {
@@ -54,6 +55,8 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
     Say(why);
     return 2;
   }
+  // Drives of runs killed outright (their guardian with them) go now.
+  RemoveStaleDrives(HostTempDir());
   if (!o->host.headless && !window) {
     Say("this program has no window; run it with --headless");
     return 2;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "host/StaleDrives.h"
+
 namespace pane {
 
 std::string HostTempDir() {
@@ -22,6 +24,10 @@ PrivateDrive::~PrivateDrive() {
   if (!path_.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);  // never follows symbolic links
+  }
+  if (lock_ >= 0) {
+    ::unlink(DriveLockPath(path_).c_str());
+    ::close(lock_);
   }
   if (guardianPipe_ >= 0) ::close(guardianPipe_);
   if (guardian_ > 0) {
@@ -56,6 +62,9 @@ bool PrivateDrive::Make(std::string* why) {
       return false;
     }
   }
+  // Without its lock the drive still goes at the end; only a later start-up could not tell
+  // that its owner is gone.
+  lock_ = LockPrivateDrive(path_, nullptr);
   StartGuardian();
   return true;
 }
@@ -86,6 +95,7 @@ void PrivateDrive::StartGuardian() {
     }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+    if (lock_ >= 0) ::unlink(DriveLockPath(path_).c_str());
     ::_exit(0);
   }
   ::close(fds[0]);

@@ -1,7 +1,8 @@
 // The run's own drive C: when no --drive is given: a fresh directory `pane-c-XXXXXX` in the
 // host's temporary directory (TMPDIR, else /tmp) with C:\DOS and C:\TEMP, removed after the
 // run. A small guardian process removes it too when the host process dies in any way that
-// skips the normal removal (a signal that kills, a crash), so none is ever left behind.
+// skips the normal removal (a signal that kills, a crash). A kill of the whole process group
+// ends the guardian too; the drive's lock (StaleDrives.h) then lets a later start-up remove it.
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +28,7 @@ class PrivateDrive {
 
   std::string path_;
   int guardianPipe_ = -1;  // the write end; the guardian wakes when it closes
+  int lock_ = -1;          // holds the drive's lock for as long as the run lives
   pid_t guardian_ = -1;
 };
 

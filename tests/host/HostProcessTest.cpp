@@ -2,6 +2,8 @@
 // plainly with status 2; whatever signal ends the process, its private drive folder does not
 // stay behind; a long script is read as a stream.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -33,14 +36,16 @@ class HostProcessTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   // Starts the test card headless with TMPDIR set; its pid.
-  pid_t Start(const std::string& tmpdir, const std::string& script) {
-    std::ofstream(dir / "s.script") << script;
+  pid_t Start(const std::string& tmpdir, const std::string& script, bool ownGroup = false) {
+    const fs::path file = dir / ("s" + std::to_string(++started) + ".script");
+    std::ofstream(file) << script;
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (ownGroup) ::setpgid(0, 0);
       const rlimit noCore{0, 0};  // the fatal signals below leave no core file behind
       ::setrlimit(RLIMIT_CORE, &noCore);
       ::setenv("TMPDIR", tmpdir.c_str(), 1);
-      const std::string out = (dir / "out.txt").string(), s = "--script=" + (dir / "s.script").string();
+      const std::string out = (dir / "out.txt").string(), s = "--script=" + file.string();
       std::freopen(out.c_str(), "w", stdout);
       std::freopen(out.c_str(), "a", stderr);
       ::execl(program.c_str(), program.c_str(), "--headless", s.c_str(), (char*)nullptr);
@@ -67,16 +72,18 @@ class HostProcessTest : public ::testing::Test {
   }
 
   fs::path dir, tmp;
+  int started = 0;
   const std::string program = std::string(PANE_BINARY_DIR) + "/testcard";
 };
 
 TEST_F(HostProcessTest, MissingOrUnwritableTemporaryDirectoryIsSaidWithStatusTwo) {
+  std::ofstream(dir / "afile") << "x";
   const struct {
     std::string tmpdir;
     const char* says;
   } cases[] = {
       {(dir / "missing").string(), "does not exist"},
-      {(dir / "s.script").string(), "is not a directory"},  // a file, not a folder
+      {(dir / "afile").string(), "is not a directory"},  // a file, not a folder
       {"/proc", "cannot make the directory of drive C:"},  // unwritable even for root
   };
   for (const auto& c : cases) {
@@ -112,6 +119,68 @@ TEST_F(HostProcessTest, NoSignalLeavesThePrivateDriveBehind) {
     EXPECT_FALSE(WIFEXITED(st) && WEXITSTATUS(st) == 0);  // (a sanitizer ends a SIGSEGV its own way)
     EXPECT_TRUE(TmpEmptySoon()) << fs::directory_iterator(tmp)->path();
   }
+}
+
+// A kill of the whole process group leaves the drive and its lock; the next start-up removes
+// them, and never a drive whose run lives, nor a folder without a lock.
+TEST_F(HostProcessTest, AStartUpRemovesTheDrivesOfRunsKilledOutright) {
+  auto drives = [&] {
+    std::set<std::string> d;
+    for (const auto& e : fs::directory_iterator(tmp))
+      if (e.is_directory()) d.insert(e.path().filename().string());
+    return d;
+  };
+  auto waitForDrives = [&](std::size_t n) {
+    for (int i = 0; i < 2000 && drives().size() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return drives();
+  };
+  // Folders that are not a dead run's: one without a lock, and one whose lock is held.
+  fs::create_directory(tmp / "pane-c-nolock");
+  fs::create_directory(tmp / "pane-c-alive1");
+  const int held = ::open((tmp / "pane-c-alive1.lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  const pid_t killed = Start(tmp.string(), "ticks 100000000\n", true);
+  const std::set<std::string> before = waitForDrives(3);
+  ASSERT_EQ(before.size(), 3u) << Output();
+  ::kill(-killed, SIGKILL);  // the host and its guardian
+  Wait(killed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::string dead;
+  for (const std::string& d : before)
+    if (d != "pane-c-nolock" && d != "pane-c-alive1") dead = d;
+  ASSERT_TRUE(fs::exists(tmp / dead)) << "the guardian removed it after all";
+  ASSERT_TRUE(fs::exists(tmp / (dead + ".lock")));
+
+  // A live run starts: the dead run's drive goes, the others stay.
+  const pid_t live = Start(tmp.string(), "ticks 100000000\n");
+  std::set<std::string> now;
+  for (int i = 0; i < 2000; ++i) {
+    now = drives();
+    if (!now.count(dead) && now.size() == 3) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(fs::exists(tmp / dead));
+  EXPECT_FALSE(fs::exists(tmp / (dead + ".lock")));
+  EXPECT_TRUE(now.count("pane-c-nolock"));
+  EXPECT_TRUE(now.count("pane-c-alive1"));
+  ASSERT_EQ(now.size(), 3u);
+  // A third run's start-up leaves the live run's drive alone.
+  std::string liveDrive;
+  for (const std::string& d : now)
+    if (d != "pane-c-nolock" && d != "pane-c-alive1") liveDrive = d;
+  const int st = Wait(Start(tmp.string(), "ticks 1\n"));
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3) << Output();
+  EXPECT_TRUE(fs::exists(tmp / liveDrive));
+  EXPECT_TRUE(fs::exists(tmp / (liveDrive + ".lock")));
+  ::kill(live, SIGTERM);
+  Wait(live);
+  ::close(held);
+  fs::remove_all(tmp / "pane-c-nolock");
+  fs::remove_all(tmp / "pane-c-alive1");
+  fs::remove(tmp / "pane-c-alive1.lock");
+  EXPECT_TRUE(TmpEmptySoon()) << fs::directory_iterator(tmp)->path();
 }
 
 // A script from a pipe, as --script=/dev/stdin or a process substitution's /dev/fd/N gives
