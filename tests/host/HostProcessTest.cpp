@@ -187,7 +187,7 @@ TEST_F(HostProcessTest, AStartUpRemovesTheDrivesOfRunsKilledOutright) {
 // it, is read once and runs like a file.
 TEST_F(HostProcessTest, AScriptFromAPipeRuns) {
   for (const bool stdinPipe : {true, false}) {
-    SCOPED_TRACE(stdinPipe ? "/dev/stdin" : "/dev/fd/5");
+    SCOPED_TRACE(stdinPipe ? "/dev/stdin" : "/dev/fd/50");
     const fs::path shot = dir / "end.png";
     fs::remove(shot);
     int fds[2];
@@ -195,12 +195,14 @@ TEST_F(HostProcessTest, AScriptFromAPipeRuns) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::setenv("TMPDIR", tmp.c_str(), 1);
-      ::dup2(fds[0], stdinPipe ? 0 : 5);
+      const int at = stdinPipe ? 0 : 50;  // far above what the test runner keeps open
+      ::dup2(fds[0], at);
+      ::close(fds[0]);
       ::close(fds[1]);
       const std::string out = (dir / "out.txt").string();
       std::freopen(out.c_str(), "w", stdout);
       std::freopen(out.c_str(), "a", stderr);
-      const std::string script = stdinPipe ? "--script=/dev/stdin" : "--script=/dev/fd/5";
+      const std::string script = stdinPipe ? "--script=/dev/stdin" : "--script=/dev/fd/50";
       const std::string screenshot = "--screenshot=" + shot.string();
       ::execl(program.c_str(), program.c_str(), "--headless", script.c_str(), screenshot.c_str(),
               (char*)nullptr);
