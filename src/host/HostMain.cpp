@@ -51,10 +51,15 @@ int HostMainWith(int argc, char** argv, const std::function<void()>& program, Wi
   std::string why;
   std::optional<ClockStart> start;
   auto script = std::make_unique<ScriptSpool>();
-  if (!o->host.script.empty() && !script->Fill(o->host.script, &why, &start)) {
+  std::string recordedOn;
+  if (!o->host.script.empty() && !script->Fill(o->host.script, &why, &start, &recordedOn)) {
     Say(why);
     return 2;
   }
+  // A recording replays to the same screens only on the machine it was made on.
+  if (const std::string now = MachineOptionsText(o->config); !recordedOn.empty() && recordedOn != now)
+    Say("the recording was made with the machine options " + EscapedForMessage(recordedOn) +
+        ", this run has " + now + ": its screens may differ");
   // Drives of runs killed outright (their guardian with them) go now.
   RemoveStaleDrives(HostTempDir());
   if (!o->host.headless && !window) {

@@ -336,6 +336,10 @@ bool ScriptFile::Next(ScriptStep& step, std::string* error) {
       why = "line " + std::to_string(lineNo_) + ": longer than " + std::to_string(kMaxScriptLine) +
             " characters";
     } else if (ParseScriptLine(line, lineNo_, pending_, &start_, started_, &why)) {
+      // A recording's header names the machine it was made on.
+      static constexpr std::string_view kOptions = "# machine options: ";
+      if (!started_ && machineOptions_.empty() && line.rfind(kOptions, 0) == 0)
+        machineOptions_ = line.substr(kOptions.size());
       started_ |= !pending_.empty();
       continue;
     }
@@ -410,7 +414,7 @@ ScriptSpool::~ScriptSpool() {
 }
 
 bool ScriptSpool::Fill(const std::string& path, std::string* error,
-                       std::optional<ClockStart>* start) {
+                       std::optional<ClockStart>* start, std::string* machineOptions) {
   path_ = path;
   ScriptFile f;
   if (!f.Open(path, error)) return false;
@@ -432,6 +436,7 @@ bool ScriptSpool::Fill(const std::string& path, std::string* error,
     return false;
   }
   if (start) *start = f.start();
+  if (machineOptions) *machineOptions = f.machineOptions();
   return true;
 }
 

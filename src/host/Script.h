@@ -95,6 +95,8 @@ class ScriptFile : public ScriptSource {
   bool Next(ScriptStep& step, std::string* error) override;
   // The `start` line, once the reading has passed the first command (or the end).
   const std::optional<ClockStart>& start() const { return start_; }
+  // What a recording's header comment "# machine options: ..." names, once read ("" none).
+  const std::string& machineOptions() const { return machineOptions_; }
 
  private:
   // One line without its newline: false at the end of the file; *tooLong when it was cut.
@@ -105,6 +107,7 @@ class ScriptFile : public ScriptSource {
   int lineNo_ = 0;
   bool started_ = false;
   std::optional<ClockStart> start_;
+  std::string machineOptions_;
   std::vector<ScriptStep> pending_;
   std::size_t nextPending_ = 0;
 };
@@ -119,8 +122,9 @@ class ScriptSpool : public ScriptSource {
 
   // Opens PATH once (a file, a pipe, /dev/stdin) and reads it to its end, checking each line;
   // false with "PATH: line N: ..." or "PATH: cannot be read (...)". `*start` receives the
-  // `start` line.
-  bool Fill(const std::string& path, std::string* error, std::optional<ClockStart>* start = nullptr);
+  // `start` line, `*machineOptions` the machine options a recording's header names.
+  bool Fill(const std::string& path, std::string* error, std::optional<ClockStart>* start = nullptr,
+            std::string* machineOptions = nullptr);
   bool Next(ScriptStep& step, std::string* error) override;
 
  private:

@@ -442,6 +442,36 @@ TEST(HostMainTest, AScriptChangedOnDiskDuringTheRunChangesNothing) {
   EXPECT_EQ(err, "prog: script ended before the program\n");
 }
 
+// A recording replayed on other machine options than its header names is warned about
+// before it runs, and runs all the same.
+TEST(HostMainTest, ARecordingReplayedOnAnotherMachineIsWarnedAbout) {
+  const std::string rec = TempPath("session.script");
+  std::ofstream(rec) << "# prog: a session recorded in the window, 2024-01-01 00:00:00\n"
+                        "# machine options: --adapter=herc --conventional=640 --xms=4096 --ems=0 --umb=0\n"
+                        "start 2024-01-01 00:00:00\nticks 2\n";
+  const struct {
+    std::vector<std::string> args;
+    bool warned;
+  } cases[] = {
+      {{"--headless", "--script=" + rec}, true},
+      {{"--headless", "--script=" + rec, "--adapter=herc", "--xms=2048"}, true},
+      {{"--headless", "--script=" + rec, "--adapter=herc"}, false},
+      {{"--headless", "--script=" + rec, "--adapter=herc", "--conventional=640"}, false},
+  };
+  for (const auto& c : cases) {
+    const int ran = g_ran;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Main(c.args), 4);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g_ran, ran + 1);  // it ran
+    const std::size_t w = err.find("prog: the recording was made with the machine options --adapter=herc");
+    EXPECT_EQ(w != std::string::npos, c.warned) << err;
+    if (c.warned) {
+      EXPECT_EQ(w, 0u) << err;  // before the run
+    }
+  }
+}
+
 // Whatever goes wrong, each line said starts with the program's name.
 TEST(HostMainTest, EveryMessageLineStartsWithTheProgramsName) {
   const std::string gone = TempPath("gone");
