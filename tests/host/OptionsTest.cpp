@@ -244,5 +244,16 @@ TEST_F(OptionsTest, HelpPrintsEveryOptionToTheOutputAndEndsWell) {
   EXPECT_EQ(Parse({"--help", "--bogus"}).status, kBadOptionsStatus);
 }
 
+// The README shows the usage as --help prints it.
+TEST(OptionsDocsTest, TheReadmeShowsTheUsageAsHelpPrintsIt) {
+  std::ifstream in(std::string(PANE_SOURCE_DIR) + "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t from = readme.find("```\nUsage: PROGRAM [options]\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::size_t to = readme.find("```", from + 4);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(readme.substr(from + 4, to - from - 4), HostUsage("PROGRAM"));
+}
+
 }  // namespace
 }  // namespace pane
