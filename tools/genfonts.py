@@ -821,11 +821,13 @@ def gen_pgcfont(block, codes):
 // The Chinese glyph font: header, widths and 224 glyphs of 16 x 17 pixels (2 bytes a row).
 //
 // Pixels of the ASCII glyphs (33..93) and the Chinese glyphs (94..233) come from GNU Unifont,
-// Debian package unifont %s, file /usr/share/unifont/unifont.hex. Licence, as its
-// /usr/share/doc/unifont/copyright states: GPL-2+ (GNU General Public License, version 2 or
-// later). Copyright 1998- Jungshik Shin, 1998-2014 Roman Czyborra, 2004-2013 Qianqian Fang,
+// Debian package unifont %s, file /usr/share/unifont/unifont.hex. GNU Unifont is
+// dual-licensed by its authors (GPL-2+ with the GNU font embedding exception, and the SIL
+// Open Font License 1.1); this project carries the glyphs under the SIL Open Font License,
+// version 1.1, whose text and Unifont's copyright lines are in src/app/LICENSE.glyphs.
+// Copyright 1998- Jungshik Shin, 1998-2014 Roman Czyborra, 2004-2013 Qianqian Fang,
 // 2005 Luis Alejandro Gonzalez Miranda, 2007-2019 Paul Hardy, 2013-2014 Andrew Miller,
-// 2017-2019 David Corbett, 2018 Johnnie Weaver.
+// 2017-2019 David Corbett, 2018 Johnnie Weaver, and the other contributors to GNU Unifont.
 
 #include "app/pgcfont.h"
 
