@@ -23,8 +23,13 @@ using testing::kPickModes;
 using testing::ModeCaseName;
 using testing::Pixels;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSteps = 20000;  // the sanitizers run the same paths five times slower
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PANE_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(PANE_UNDER_ASAN)
+constexpr int kSteps = 10000;  // the sanitizers run the same paths up to ten times slower
 #else
 constexpr int kSteps = 100000;
 #endif
