@@ -4,7 +4,7 @@
 // on the text screen and the page offers to start again; started again, a click on a row
 // picks that book, and the page's Ctrl+Break button ends it. Every canvas is compared pixel
 // for pixel with what the native runner shows at the same point. The single file opens from
-// file:// and the URL query chooses the adapter. Prints the time from load to first frame.
+// file:// and the URL query chooses the adapter and the clock. Prints the time from load to first frame.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -48,6 +48,7 @@ const ref = nativeScreens({
   bye: { script: `idle\nkey Down\nkey Down\nkey Down\nmouse 230 120\nidle\nkey Enter\nidle\nclick ${exitButton}\nidle\nidle\n` },
   clicked: { script: `idle\nclick ${row3}\nidle\n` },
   herc: { script: 'idle\n', options: ['--adapter=herc'] },
+  down: { script: 'idle\nkey Down\nidle\n' },
 });
 ref.numbers = readPng(path.join(root, 'docs/bookpick.png'));
 ref.picked = readPng(path.join(root, 'docs/bookpick-picked.png'));
@@ -162,13 +163,26 @@ describe('the page in headless Chromium', () => {
     await page.close();
   });
 
-  it('the single file opens from file:// and the query chooses the adapter', async () => {
+  it('the single file opens from file://, the query chooses the adapter and the clock', async () => {
     const single = await open('file://' + path.join(webBuild, 'web', 'bookpick.html'));
     await shows(single.page, ref.first, 'the first screen of the single file');
     await single.page.close();
     const herc = await open(base + '?adapter=herc');
     await shows(herc.page, ref.herc, 'the Hercules screen');
-    assert.deepStrictEqual([...single.errors, ...herc.errors], []);
     await herc.page.close();
+    // On the virtual clock the page lets the ticks pass itself, paced by real time.
+    const virt = await open(base + '?clock=virtual&nearest');
+    await shows(virt.page, ref.first, 'the first screen on the virtual clock');
+    // A held key repeats only as the machine's time passes: held for a second and a half,
+    // Down has moved the selection further than one press does.
+    await virt.page.keyboard.down('ArrowDown');
+    await virt.page.waitForTimeout(1500);
+    await virt.page.keyboard.up('ArrowDown');
+    await virt.page.waitForTimeout(500);
+    const held = await canvas(virt.page);
+    assert.notStrictEqual(difference(held, ref.down), null, 'the held key did not repeat');
+    assert.notStrictEqual(difference(held, ref.first), null, 'the held key did nothing');
+    await virt.page.close();
+    assert.deepStrictEqual([...single.errors, ...herc.errors, ...virt.errors], []);
   });
 });

@@ -7,6 +7,7 @@
 
 #include "host/TextFonts.h"
 #include "host/web/WebKeys.h"
+#include "platform/core/Pit.h"
 #include "platform/core/Runtime.h"
 #include "platform/devices/MouseHardware.h"
 #include "platform/devices/video/Video.h"
@@ -18,6 +19,7 @@ namespace {
 EM_JS(void, PageDraw, (const uint8_t* rgba, int w, int h, int dw, int dh),
       { Module.pane.draw(HEAPU8.subarray(rgba, rgba + w * h * 4), w, h, dw, dh); });
 EM_JS(void, PageTone, (double hz), { Module.pane.tone(hz); });
+EM_JS(void, PageNearest, (), { Module.pane.nearest(); });
 EM_JS(double, PageNow, (), { return performance.now(); });
 // The program has ended. Once main has waited, the runtime no longer learns of its return,
 // so the page is told here.
@@ -114,16 +116,31 @@ void PageHost::Idle(double seconds) {
     }
     return;
   }
+  // On a virtual clock (a recording, --clock=virtual) the host lets its ticks pass, paced by
+  // real time, as the window does.
+  Pit& pit = TheMachine().pit();
+  const bool virtualClock = pit.mode() == ClockMode::Virtual;
+  const double tickMs = Pit::kTickSeconds * 1000;
+  if (virtualClock) {
+    if (nextTickMs_ < 0) nextTickMs_ = PageNow() + tickMs;
+    seconds = std::max(0.0, nextTickMs_ - PageNow()) / 1000;
+  }
   // A look at the screen put off to the next frame: wake in time for it.
   double ms = std::max(0.0, seconds * 1000);
   if (checkWaits_) ms = std::min(ms, std::max(0.0, kFrameMs - (PageNow() - lastCheck_)));
   PageWait(ms);
-  while (TakeInput()) {
+  bool took = false;
+  while (TakeInput()) took = true;
+  if (virtualClock && !took && PageNow() >= nextTickMs_) {
+    pit.AdvanceVirtual(1);
+    // Behind by more than a tick (the page was in the background): go on from now.
+    nextTickMs_ = std::max(nextTickMs_ + tickMs, PageNow());
   }
 }
 
-int RunInWindow(const MachineConfig& config, const WindowOptions&,
+int RunInWindow(const MachineConfig& config, const WindowOptions& options,
                 const std::function<void()>& program, std::string*) {
+  if (options.nearest) PageNearest();
   Machine machine(config);
   InstallTextModeFonts();
   PageHost host;

@@ -27,7 +27,9 @@ class PageHost : public HostLink {
   uint64_t shownVersion_ = 0;
   double lastCheck_ = -1;
   bool drawn_ = false;
-  bool checkWaits_ = false;  // the last Present was too soon after the one before
+  bool checkWaits_ = false;
+  double nextTickMs_ = -1;  // virtual clock: when its next tick is due, in page time  // the last
+                            // Present was too soon after the one before
   std::vector<uint32_t> screen_;
   std::vector<uint8_t> rgba_;
 };
