@@ -4,7 +4,7 @@
 // on the text screen and the page offers to start again; started again, a click on a row
 // picks that book, and the page's Ctrl+Break button ends it. Every canvas is compared pixel
 // for pixel with what the native runner shows at the same point. The single file opens from
-// file:// and the URL query chooses the adapter and the clock. Prints the time from load to first frame.
+// file:// and the URL query chooses the adapter and the clock; a bad option is said on the page. Prints the time from load to first frame.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -183,6 +183,13 @@ describe('the page in headless Chromium', () => {
     assert.notStrictEqual(difference(held, ref.down), null, 'the held key did not repeat');
     assert.notStrictEqual(difference(held, ref.first), null, 'the held key did nothing');
     await virt.page.close();
-    assert.deepStrictEqual([...single.errors, ...herc.errors, ...virt.errors], []);
+    // A bad option is said on the page, and the program does not start.
+    const bad = await open(base + '?adapter=nonsense');
+    const state = await ended(bad.page);
+    assert.strictEqual(state.status, 2);
+    assert.match(state.output, /adapter/);
+    assert.ok(await bad.page.isVisible('#output'));
+    await bad.page.close();
+    assert.deepStrictEqual([...single.errors, ...herc.errors, ...virt.errors, ...bad.errors], []);
   });
 });
