@@ -40,16 +40,26 @@ function(pane_web_gtest)
 endfunction()
 
 # The tests that run inside the machine, one program a folder as natively, each run under
-# node as one process (CTest in build-web). Left out: the tests that start programs or tools
-# as processes or read PNG files (the web builds have no libpng), and the SDL window's.
+# node as one process (CTest in build-web). Left out, by what a file uses: the tests that
+# start programs or tools as processes, read PNG files (the web builds have no libpng) or
+# drive the SDL window.
 function(pane_web_unit_tests)
   pane_web_gtest()
-  set(skip "/(ProgramTest|ToolRun)\\.h$|/tests/(tools|fuzz|data)/|/(SdlHost|HostProcess|Record|Headless|Desktop|Mousecard|EasyOut|PickListProgram|BookpickProgram|GuidePrograms|Testcard|GeneratedFonts)[A-Za-z]*\\.cpp$")
+  set(native_only "#include \"(support/ProgramTest|tools/ToolRun|host/sdl/[A-Za-z]+)\\.h\"|ReadPng|popen|std::system|fork\\(")
   file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/tests/*)
   foreach(dir ${dirs})
     get_filename_component(name ${dir} NAME)
-    file(GLOB sources ${dir}/*.cpp)
-    list(FILTER sources EXCLUDE REGEX "${skip}")
+    if(name STREQUAL "fuzz" OR name STREQUAL "data" OR name STREQUAL "tools")
+      continue()
+    endif()
+    file(GLOB candidates ${dir}/*.cpp)
+    set(sources)
+    foreach(src ${candidates})
+      file(STRINGS ${src} hits REGEX "${native_only}" LIMIT_COUNT 1)
+      if(NOT hits)
+        list(APPEND sources ${src})
+      endif()
+    endforeach()
     if(NOT IS_DIRECTORY ${dir} OR NOT sources)
       continue()
     endif()
