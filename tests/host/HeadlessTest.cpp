@@ -402,18 +402,19 @@ TEST(HostMainTest, AStartLineSetsTheVirtualClocksDateAndTime) {
 }
 
 TEST(HostMainTest, OptionsScriptsAndStatuses) {
+  const int ran = g_ran;  // other tests of this process may have run the program before
   testing::internal::CaptureStderr();
   EXPECT_EQ(Main({"--bogus"}), 2);
   const std::string bad = TempPath("bad_script.txt");
   std::ofstream(bad) << "ticks 1\nkey Potato\n";
   EXPECT_EQ(Main({"--headless", "--script=" + bad}), 2);
   EXPECT_EQ(Main({"--script=" + bad}), 2);
-  EXPECT_EQ(g_ran, 0);  // nothing ran for any of them
+  EXPECT_EQ(g_ran, ran);  // nothing ran for any of them
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("unknown option \"--bogus\""), std::string::npos);
   EXPECT_NE(err.find("line 2: unknown key \"Potato\""), std::string::npos);
   EXPECT_EQ(Main({"--headless", "--adapter=herc,vga", "--svga"}), 4);
-  EXPECT_EQ(g_ran, 1);
+  EXPECT_EQ(g_ran, ran + 1);
   // No window host and no --headless: said plainly.
   testing::internal::CaptureStderr();
   EXPECT_EQ(Main({}), 2);
