@@ -15,6 +15,7 @@
 #include <string>
 
 #include "host/Png.h"
+#include "support/PictureFixture.h"
 #include "support/ProgramTest.h"
 
 namespace pane {
@@ -36,15 +37,7 @@ struct Rect {
   int x, y, x1, y1;
 };
 
-const std::string kFixtures = std::string(PANE_TEST_DATA) + "/bookpick_screens.txt";
-
-std::map<std::string, std::string> ReadFixtures() {
-  std::map<std::string, std::string> f;
-  std::ifstream in(kFixtures);
-  std::string name, hash;
-  while (in >> name >> hash) f[name] = hash;
-  return f;
-}
+const testing::PictureFixture kFixtures("bookpick_screens.txt", "bookpick-screens");
 
 class BookpickTest : public testing::ProgramTest {
  protected:
@@ -64,15 +57,6 @@ class BookpickTest : public testing::ProgramTest {
     const int status = Run(script, options, out);
     program_ = mine;
     return status;
-  }
-  PngImage Shot(const std::string& name) {
-    PngImage img;
-    std::string error;
-    EXPECT_TRUE(ReadPng((dir_ / name).string(), img, &error)) << name << ": " << error;
-    return img;
-  }
-  static uint32_t At(const PngImage& p, int x, int y) {
-    return p.pixels.at(std::size_t(y) * std::size_t(p.width) + std::size_t(x));
   }
   // The pixels of a and b that differ inside r (outside r when outside is set): how many.
   static int Differ(const PngImage& a, const PngImage& b, Rect r, bool outside = false) {
@@ -96,35 +80,8 @@ class BookpickTest : public testing::ProgramTest {
   }
 
   // The shot compared with its picture fixture.
-  void ExpectFixture(const std::string& key, const PngImage& img) {
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&](uint32_t v) {
-      for (int i = 0; i < 4; ++i) {
-        h ^= (v >> (8 * i)) & 0xFF;
-        h *= 1099511628211ull;
-      }
-    };
-    mix(uint32_t(img.width));
-    mix(uint32_t(img.height));
-    for (uint32_t p : img.pixels) mix(p);
-    std::ostringstream hex;
-    hex << std::hex << h;
-    if (const char* u = std::getenv("PANE_UPDATE_FIXTURES"); u != nullptr && *u == '1') {
-      std::map<std::string, std::string> f = ReadFixtures();
-      f[key] = hex.str();
-      std::ofstream out(kFixtures);
-      for (const auto& [n, v] : f) out << n << " " << v << "\n";
-      const std::filesystem::path keep = std::filesystem::path(PANE_BINARY_DIR) / "bookpick-screens";
-      std::filesystem::create_directories(keep);
-      std::string error;
-      WritePng((keep / (key + ".png")).string(), img.pixels.data(), img.width, img.height,
-               std::size_t(img.width), img.width, img.height, &error);
-      return;
-    }
-    const auto f = ReadFixtures();
-    const auto it = f.find(key);
-    ASSERT_NE(it, f.end()) << "no picture fixture " << key << " (PANE_UPDATE_FIXTURES=1)";
-    EXPECT_EQ(it->second, hex.str()) << "the screen " << key << " has changed";
+  static void ExpectFixture(const std::string& key, const PngImage& img) {
+    kFixtures.Expect(key, img);
   }
 };
 

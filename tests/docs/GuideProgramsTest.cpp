@@ -16,36 +16,16 @@
 #include <vector>
 
 #include "host/Png.h"
+#include "support/PictureFixture.h"
 #include "support/ProgramTest.h"
 
 namespace pane {
 namespace {
 
-const std::string kFixtures = std::string(PANE_TEST_DATA) + "/guide_screens.txt";
+using testing::HashOf;
+using testing::UpdatingFixtures;
 
-std::map<std::string, std::string> ReadFixtures() {
-  std::map<std::string, std::string> f;
-  std::ifstream in(kFixtures);
-  std::string name, hash;
-  while (in >> name >> hash) f[name] = hash;
-  return f;
-}
-
-std::string HashOf(const PngImage& img) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a over the size and the pixels
-  auto mix = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-      h ^= (v >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  };
-  mix(uint32_t(img.width));
-  mix(uint32_t(img.height));
-  for (uint32_t p : img.pixels) mix(p);
-  std::ostringstream hex;
-  hex << std::hex << h;
-  return hex.str();
-}
+const testing::PictureFixture kFixtures("guide_screens.txt", "guide-screens");
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream in(p);
@@ -76,36 +56,8 @@ class GuideTest : public testing::ProgramTest {
     program_ = std::string(PANE_BINARY_DIR) + "/guide" + std::to_string(step);
     return Run(script, options, out);
   }
-  PngImage Shot(const std::string& name) {
-    PngImage img;
-    std::string error;
-    EXPECT_TRUE(ReadPng((dir_ / name).string(), img, &error)) << name << ": " << error;
-    return img;
-  }
-
-  static bool Updating() {
-    const char* u = std::getenv("PANE_UPDATE_FIXTURES");
-    return u != nullptr && *u == '1';
-  }
-
-  void ExpectFixture(const std::string& key, const PngImage& img) {
-    const std::string hash = HashOf(img);
-    if (Updating()) {
-      std::map<std::string, std::string> f = ReadFixtures();
-      f[key] = hash;
-      std::ofstream out(kFixtures);
-      for (const auto& [n, v] : f) out << n << " " << v << "\n";
-      const auto keep = std::filesystem::path(PANE_BINARY_DIR) / "guide-screens";
-      std::filesystem::create_directories(keep);
-      std::string error;
-      WritePng((keep / (key + ".png")).string(), img.pixels.data(), img.width, img.height,
-               std::size_t(img.width), img.width, img.height, &error);
-      return;
-    }
-    const auto f = ReadFixtures();
-    const auto it = f.find(key);
-    ASSERT_NE(it, f.end()) << "no picture fixture " << key << " (PANE_UPDATE_FIXTURES=1)";
-    EXPECT_EQ(it->second, hash) << "the screen " << key << " has changed";
+  static void ExpectFixture(const std::string& key, const PngImage& img) {
+    kFixtures.Expect(key, img);
   }
 };
 
@@ -132,7 +84,7 @@ TEST_F(GuideTest, EveryStepRunsItsScriptToThePicturesOnEveryAdapter) {
         const PngImage img = Shot(shot);
         ExpectFixture(std::string(adapter) + "-" + stem, img);
         // The guide shows the VGA pictures: they must be today's.
-        if (std::string(adapter) == "vga" && !Updating()) {
+        if (std::string(adapter) == "vga" && !UpdatingFixtures()) {
           PngImage shown;
           std::string error;
           ASSERT_TRUE(ReadPng(std::string(PANE_SOURCE_DIR) + "/" + shot, shown, &error)) << error;

@@ -16,15 +16,6 @@ namespace {
 class DesktopTest : public testing::ProgramTest {
  protected:
   DesktopTest() : ProgramTest("desktop") {}
-  PngImage Shot(const std::string& name) {
-    PngImage img;
-    std::string error;
-    EXPECT_TRUE(ReadPng((dir_ / name).string(), img, &error)) << error;
-    return img;
-  }
-  static uint32_t At(const PngImage& p, int x, int y) {
-    return p.pixels.at(std::size_t(y) * std::size_t(p.width) + std::size_t(x));
-  }
   // Runs the scenario, then shots before and after a fresh drawing, then quits.
   void Scenario(const std::string& steps, const std::string& options = "") {
     std::string out;

@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 class MousecardTest : public testing::ProgramTest {
  protected:
   MousecardTest() : ProgramTest("mousecard") {}
-  PngImage Shot(const std::string& name) {
-    PngImage img;
-    std::string error;
-    EXPECT_TRUE(ReadPng((dir_ / name).string(), img, &error)) << error;
-    return img;
-  }
-  static uint32_t At(const PngImage& p, int x, int y) {
-    return p.pixels.at(std::size_t(y) * std::size_t(p.width) + std::size_t(x));
-  }
   static bool SameRows(const PngImage& a, const PngImage& b, int y0, int y1) {
     for (int y = y0; y <= y1; ++y)
       for (int x = 0; x < a.width; ++x)

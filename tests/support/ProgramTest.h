@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "host/Png.h"
+
 namespace pane::testing {
 
 class ProgramTest : public ::testing::Test {
@@ -41,6 +43,17 @@ class ProgramTest : public ::testing::Test {
     text << in.rdbuf();
     *out = text.str();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // A screenshot the script wrote into the test's directory.
+  PngImage Shot(const std::string& name) {
+    PngImage img;
+    std::string error;
+    EXPECT_TRUE(ReadPng((dir_ / name).string(), img, &error)) << name << ": " << error;
+    return img;
+  }
+  static uint32_t At(const PngImage& p, int x, int y) {
+    return p.pixels.at(std::size_t(y) * std::size_t(p.width) + std::size_t(x));
   }
 
   std::string name_;
