@@ -11,6 +11,7 @@
 #include "app/fgMisc.h"
 #include "menus/PickListFixture.h"
 #include "platform/core/Runtime.h"
+#include "support/Sanitized.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {
@@ -19,16 +20,8 @@ namespace {
 using testing::ModeCaseName;
 using testing::Pixels;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PANE_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(PANE_UNDER_ASAN)
-constexpr int kSteps = 20000;  // the sanitizers run the same paths up to ten times slower
-#else
-constexpr int kSteps = 100000;
-#endif
+// Fewer steps under the sanitizers, so the test stays near five seconds there.
+constexpr int kSteps = testing::kSanitized ? 20000 : 100000;
 
 class LongScroll : public testing::PickListTest {
  protected:

@@ -14,6 +14,7 @@
 #include "graphics/PGraph.h"
 #include "menus/PickListFixture.h"
 #include "platform/core/Runtime.h"
+#include "support/Sanitized.h"
 #include "vmem/VirtMem.h"
 
 namespace pane {
@@ -23,16 +24,8 @@ using testing::kPickModes;
 using testing::ModeCaseName;
 using testing::Pixels;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PANE_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(PANE_UNDER_ASAN)
-constexpr int kSteps = 10000;  // the sanitizers run the same paths up to ten times slower
-#else
-constexpr int kSteps = 100000;
-#endif
+// Fewer steps under the sanitizers, so the test stays near five seconds there.
+constexpr int kSteps = testing::kSanitized ? 10000 : 100000;
 
 class ClickNumbers : public testing::PickListTest {
  protected:
