@@ -1,6 +1,7 @@
 #include "graphics/Raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,10 +53,8 @@ struct ImageHeader {
 
 // Width of an image from its bytes per row and the mask of its last byte.
 uint32_t ImageWidth(uint32_t bpr, uint8_t mask) {
-  int ones = 0;
-  while (ones < 8 && (mask & (0x80 >> ones))) ++ones;
-  if (ones == 0) ones = 8;
-  return (bpr - 1) * 8 + uint32_t(ones);
+  const int ones = std::countl_one(mask);
+  return (bpr - 1) * 8 + uint32_t(ones == 0 ? 8 : ones);
 }
 
 // The header of an image block; false when the block is empty or shorter than it claims.
@@ -552,8 +551,12 @@ namespace {
 // the row does not own gets back the value it held. The rows too near that end for a whole
 // stroke take the bytewise routines.
 
-// The first n (0..7) bytes at p := the bytes of v in memory order.
+// The first n (0..8) bytes at p := the bytes of v in memory order.
 void StoreFew(uint8_t* p, uint64_t v, int n) {
+  if (n >= 8) {
+    std::memcpy(p, &v, 8);
+    return;
+  }
   if (n & 4) {
     const uint32_t w = uint32_t(v);
     std::memcpy(p, &w, 4);
@@ -567,6 +570,31 @@ void StoreFew(uint8_t* p, uint64_t v, int n) {
     v >>= 16;
   }
   if (n & 1) *p = uint8_t(v);
+}
+
+// The first n (1..8) bytes at p as a number in memory order: StoreFew's reverse, each byte
+// read once and none past the n.
+[[gnu::always_inline]] inline uint64_t LoadFew(const uint8_t* p, int n) {
+  uint64_t v = 0;
+  if (n >= 8) {
+    std::memcpy(&v, p, 8);
+    return v;
+  }
+  int at = 0;
+  if (n & 4) {
+    uint32_t w;
+    std::memcpy(&w, p, 4);
+    v = w;
+    at = 4;
+  }
+  if (n & 2) {
+    uint16_t w;
+    std::memcpy(&w, p + at, 2);
+    v |= uint64_t(w) << (8 * at);
+    at += 2;
+  }
+  if (n & 1) v |= uint64_t(p[at]) << (8 * at);
+  return v;
 }
 
 // n bytes from src to dst in a few overlapping strokes of 16, 8, 4 or 1 bytes, none reaching
@@ -801,12 +829,35 @@ int RowsOn(int64_t y, uint32_t h, int64_t height) {
 // band of rows at a time.
 class RowCopier {
  public:
-  RowCopier(int srcBits, int sx, int dstBits, int dx, int w)
-      : srcBits_(srcBits), sx_(sx), w_(w), write_(dstBits, dx, w, FGNorm, false) {}
+  // fresh: the destination rows are new and take their w bits with 0 past them, as an image
+  // read leaves them.
+  RowCopier(int srcBits, int sx, int dstBits, int dx, int w, bool fresh = false)
+      : srcBits_(srcBits), sx_(sx), w_(w), write_(dstBits, dx, w, FGNorm, false) {
+    // A part whose rows, at both shifts, lie inside one stroke: one load, one shift and one
+    // merge a row.
+    const int ss = sx & 7, ds = dx & 7;
+    narrow_ = w > 0 && sx >= 0 && dx >= 0 && w + std::max(ss, ds) <= 64 && sx + w <= srcBits &&
+              dx + w <= dstBits;
+    if (!narrow_) return;
+    sb_ = sx >> 3;
+    db_ = dx >> 3;
+    ns_ = (ss + w + 7) / 8;
+    nd_ = (ds + w + 7) / 8;
+    up_ = ss - ds;
+    mask_ = (~uint64_t(0) >> ds) & (ds + w == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> (ds + w)));
+    // Whole destination bytes taken: nothing of them stays, and nothing is read first.
+    replaces_ = ds == 0 && (fresh || (w & 7) == 0);
+  }
+
+  bool Narrow() const { return narrow_; }
 
   void Rows(RowRun<const uint8_t> src, const uint8_t* srcEnd, RowRun<uint8_t> dst,
             const uint8_t* dstEnd) const {
     if (write_.Outside() || w_ <= 0 || dst.count <= 0) return;
+    if (narrow_) {
+      Narrow(src, srcEnd, dst, dstEnd);
+      return;
+    }
     auto op = [](uint64_t d, uint64_t v, uint64_t m) { return (d & ~m) | (v & m); };
     if ((sx_ & 7) == 0) {
       write_.Rows(dst, dstEnd, {src.at + (sx_ >> 3), src.stride, dst.count}, srcEnd, op);
@@ -824,9 +875,47 @@ class RowCopier {
   }
 
  private:
+  // The narrow rows: whole eight-byte loads and stores where the buffers have room for them
+  // and the rows lie a stroke apart (a stroke that reaches into the next row would make that
+  // row's load wait for the store), exactly the row's own bytes otherwise.
+  void Narrow(RowRun<const uint8_t> src, const uint8_t* srcEnd, RowRun<uint8_t> dst,
+              const uint8_t* dstEnd) const {
+    const int count = std::min(src.count, dst.count);
+    const int fastSrc = RowsWithRoom(src, sb_, 8, srcEnd);
+    const int fastDst = dst.stride >= 8 || dst.stride <= -8 ? RowsWithRoom(dst, db_, 8, dstEnd) : 0;
+    const int up = up_, ns = ns_, nd = nd_;
+    const uint64_t m = mask_;
+    const uint8_t* q = src.at + sb_;
+    uint8_t* d = dst.at + db_;
+    auto bits = [&](const uint8_t* at, bool whole) {
+      const uint64_t v = whole ? Load64BE(at) : __builtin_bswap64(LoadFew(at, ns));
+      return up >= 0 ? v << up : v >> -up;
+    };
+    int r = 0;
+    const int both = std::min({fastSrc, fastDst, count});
+    // Replacing, the row's own bytes take the bits with 0 past them; the bytes after them
+    // keep theirs.
+    const uint64_t keep = replaces_ ? (nd >= 8 ? 0 : ~uint64_t(0) >> (8 * nd)) : ~m;
+    for (; r < both; ++r, q += src.stride, d += dst.stride)
+      Store64BE(d, (Load64BE(d) & keep) | (bits(q, true) & m));
+    if (replaces_) {
+      for (; r < count; ++r, q += src.stride, d += dst.stride)
+        StoreFew(d, __builtin_bswap64(bits(q, r < fastSrc) & m), nd);
+      return;
+    }
+    for (; r < count; ++r, q += src.stride, d += dst.stride) {
+      const uint64_t old = __builtin_bswap64(LoadFew(d, nd));
+      const uint64_t v = bits(q, r < fastSrc);
+      StoreFew(d, __builtin_bswap64((old & ~m) | (v & m)), nd);
+    }
+  }
+
   static constexpr std::size_t kBandBytes = 8192;  // a row of the widest image, 65535 bits
   int srcBits_, sx_, w_;
   RowWriter write_;
+  bool narrow_ = false, replaces_ = false;
+  int sb_ = 0, db_ = 0, ns_ = 0, nd_ = 0, up_ = 0;
+  uint64_t mask_ = 0;
 };
 
 // The part of a w x h rectangle at (x, y) in a source of sw x sh that lands at (dx, dy) in a
@@ -957,12 +1046,18 @@ void RExtractIMG(const DriverFamily& f, DriverCall& c) {
   // Whole rows of whole bytes: each plane's part is one run of the source's bytes.
   const bool whole = c.x == 0 && dh.w == sh.w && (sh.w & 7) == 0;
   const RowReader read(int(sh.w), c.x, int(dh.w));
+  // A narrow part wholly inside the source: one load and shift a row.
+  const RowCopier narrow(int(sh.w), c.x, int(dh.w), 0,
+                         int64_t(c.x) + dh.w <= int64_t(sh.w) ? int(dh.w) : 0, true);
   const uint8_t* end = c.src.data() + c.src.size();
+  const uint8_t* dstEnd = c.dst.data() + c.dst.size();
   for (int p = 0; p < f.planes; ++p) {
     const uint8_t* in = c.src.data() + PlaneStart(sh, f.planes, p) + std::size_t(rows ? c.y : 0) * sh.bpr;
     uint8_t* out = c.dst.data() + PlaneStart(dh, f.planes, p);
     if (whole)
       CopyBytes(out, in, std::size_t(rows) * dh.bpr);
+    else if (narrow.Narrow())
+      narrow.Rows({in, std::ptrdiff_t(sh.bpr), rows}, end, {out, std::ptrdiff_t(dh.bpr), rows}, dstEnd);
     else
       read.Rows({in, std::ptrdiff_t(sh.bpr), rows}, end, {out, std::ptrdiff_t(dh.bpr), rows});
     out += std::size_t(rows) * dh.bpr;

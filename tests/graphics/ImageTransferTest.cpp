@@ -343,6 +343,26 @@ TEST_P(ImageTransferTest, PartsCopiedBetweenImagesChangeOnlyTheirPixelsInTheDest
   });
 }
 
+TEST_P(ImageTransferTest, PartsAsWideAsOneStrokeReachTheLastBytesOfTheirImages) {
+  // Parts of 50 to 64 pixels at every shift, ending at the right edge of the destination's
+  // last row (no room past it) and starting at or ending near the end of the source's.
+  RunIn([](const Video& v, std::mt19937& rng) {
+    for (int w = 50; w <= 64; ++w)
+      for (int ss : {0, 1, 5, 7})
+        for (int ds : {0, 1, 6, 7}) {
+          Img src{}, dst{};
+          const int sw = ss + w + int(rng() % 3), dw = 8 + ds + w;
+          const std::vector<uint8_t> sb = RandomImage(rng, v.Planes(), sw, 3, 0, src);
+          std::vector<uint8_t> db = RandomImage(rng, v.Planes(), dw, 4, 0, dst);
+          std::vector<uint8_t> want = db;
+          for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < w; ++i) dst.SetPixel(want, 8 + ds + i, 1 + j, src.Pixel(sb, ss + i, j));
+          CopyIMG(uint16_t(ss), 0, uint16_t(ss + w - 1), 2, sb, uint16_t(8 + ds), 1, db);
+          ASSERT_EQ(db, want) << w << " pixels from shift " << ss << " to shift " << ds;
+        }
+  });
+}
+
 TEST_P(ImageTransferTest, ScreenPartsReadIntoImagesChangeOnlyTheirPixels) {
   RunIn([](const Video& v, std::mt19937& rng) {
     for (int k = 0; k < 300; ++k) {
