@@ -4,7 +4,8 @@
 // on the text screen and the page offers to start again; started again, a click on a row
 // picks that book, and the page's Ctrl+Break button ends it. Every canvas is compared pixel
 // for pixel with what the native runner shows at the same point. The single file opens from
-// file:// and the URL query chooses the adapter and the clock; a bad option is said on the page. Prints the time from load to first frame.
+// file:// and the URL query chooses the adapter and the clock; a bad option is said on the page;
+// a key held when the page loses the focus is let go. Prints the time from load to first frame.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -159,6 +160,19 @@ describe('the page in headless Chromium', () => {
     const again = await ended(page);
     assert.strictEqual(again.status, 0);
     assert.match(again.output, /BYE\.\.\./);
+    assert.deepStrictEqual(errors, []);
+    await page.close();
+  });
+
+  it('a key held when the page loses the focus is let go', async () => {
+    const { page, errors } = await open(base);
+    await shows(page, ref.first, 'the first screen');
+    await page.keyboard.down('ArrowDown');
+    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+    // Held, Down would repeat after half a second; let go at the blur, it moved once.
+    await page.waitForTimeout(1500);
+    await shows(page, ref.down, 'one step down');
+    await page.keyboard.up('ArrowDown');
     assert.deepStrictEqual(errors, []);
     await page.close();
   });
