@@ -994,6 +994,10 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
   const bool whole = WholeRows(s, c.x, hd, c.y);
   const int rows = RowsOn(c.y, hd.h, s.height);
   const RowReader read(s.width, c.x, int(hd.w));
+  // A narrow image wholly on the screen: one load and shift a row.
+  const RowCopier narrow(s.width, c.x, int(hd.w), 0,
+                         int64_t(c.x) + hd.w <= int64_t(s.width) ? int(hd.w) : 0, true);
+  const uint8_t* dstEnd = c.dst.data() + c.dst.size();
   for (int p = 0; p < f.planes; ++p) {
     uint8_t* out = c.dst.data() + PlaneStart(hd, f.planes, p);
     if (whole) {
@@ -1002,8 +1006,11 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
     }
     const uint8_t* end = s.base[p] + s.room;
     ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
-      read.Rows({run.at, run.stride, run.count}, end,
-                {out + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count});
+      const RowRun<uint8_t> to{out + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count};
+      if (narrow.Narrow())
+        narrow.Rows({run.at, run.stride, run.count}, end, to, dstEnd);
+      else
+        read.Rows({run.at, run.stride, run.count}, end, to);
     });
     out += std::size_t(rows) * hd.bpr;
     std::memset(out, 0, std::size_t(hd.h - uint32_t(rows)) * hd.bpr);
@@ -1021,6 +1028,9 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
   const int rows = RowsOn(c.y, hd.h, s.height);
   const RowWriter write(s.width, c.x, int(hd.w), rmw, inv);
   if (write.Outside()) return;
+  // A narrow image copied wholly onto the screen: one load, shift and merge a row.
+  const bool copies = rmw == FGNorm && !inv && int64_t(c.x) + hd.w <= int64_t(s.width);
+  const RowCopier narrow(int(hd.w), 0, s.width, c.x, copies ? int(hd.w) : 0);
   const uint8_t* inEnd = c.src.data() + c.src.size();
   for (int p = 0; p < f.planes; ++p) {
     const uint8_t* in = c.src.data() + PlaneStart(hd, f.planes, p);
@@ -1029,6 +1039,13 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
       continue;
     }
     const uint8_t* end = s.base[p] + s.room;
+    if (narrow.Narrow()) {
+      ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
+        narrow.Rows({in + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count}, inEnd,
+                    run, end);
+      });
+      continue;
+    }
     WithWriteMode(rmw, [&](auto op) {
       ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
         write.Rows(run, end, {in + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count},
