@@ -271,7 +271,9 @@ inline W Apply(W d, W a, W g, W ink, W bg) {
   else return W((d & ~(a | g)) | (ink & a) | (bg & g));
 }
 
-template <uint16_t Mode, bool Bg, int Planes>
+// Covered: bg is the row of pixels the run's cells cover, the same for every row, and the
+// background pixels are the covered ones without ink.
+template <uint16_t Mode, bool Bg, int Planes, bool Covered = false>
 void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, int n,
               const RunStyle& st, int plane0) {
   uint8_t* rows[Planes];  // in locals, as a byte stored could alias the caller's array
@@ -296,7 +298,7 @@ void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, 
   };
   for (; b + 16 <= n; b += 16) {
     const V a = load(ink + b);
-    const V g = Bg ? load(bg + b) : V{0, 0};
+    const V g = Covered ? load(bg + b) & ~a : Bg ? load(bg + b) : V{0, 0};
 #pragma GCC unroll 4
     for (int p = 0; p < Planes; ++p) {
       const V d = Apply<Mode, V>(load(rows[p] + b), a, g, ink128[p], bg128[p]);
@@ -305,34 +307,36 @@ void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, 
   }
   for (; b + 8 <= n; b += 8) {
     const uint64_t a = Load64(ink + b);
-    const uint64_t g = Bg ? Load64(bg + b) : 0;
+    const uint64_t g = Covered ? Load64(bg + b) & ~a : Bg ? Load64(bg + b) : 0;
 #pragma GCC unroll 4
     for (int p = 0; p < Planes; ++p)
       Store64(rows[p] + b, Apply<Mode, uint64_t>(Load64(rows[p] + b), a, g, ink64[p], bg64[p]));
   }
-  for (; b < n; ++b)
+  for (; b < n; ++b) {
+    const uint8_t g = Covered ? uint8_t(bg[b] & ~ink[b]) : Bg ? bg[b] : uint8_t(0);
     for (int p = 0; p < Planes; ++p)
-      rows[p][b] = Apply<Mode, uint8_t>(rows[p][b], ink[b], Bg ? bg[b] : uint8_t(0),
-                                        st.ink[plane0 + p], st.bg[plane0 + p]);
+      rows[p][b] = Apply<Mode, uint8_t>(rows[p][b], ink[b], g, st.ink[plane0 + p], st.bg[plane0 + p]);
+  }
 }
 
-template <uint16_t Mode, bool Bg>
+template <uint16_t Mode, bool Bg, bool Covered = false>
 void ApplyBand(const Surface& s, const RunStyle& st, BandMasks& bm, int r0, int rows) {
   const int n = bm.hi - bm.lo + 1;
   // The last byte's pixels at or past the drawn width are not drawn.
   const int past = (bm.hi + 1) * 8 - st.width;
   const uint8_t edge = past > 0 ? uint8_t(0xFF << past) : uint8_t(0xFF);
+  if (Covered) bm.bg[n - 1] &= edge;
   for (int j = 0; j < rows; ++j) {
     uint8_t* ink = bm.ink + j * bm.stride;
-    uint8_t* bg = bm.bg + j * bm.stride;
+    uint8_t* bg = Covered ? bm.bg : bm.bg + j * bm.stride;
     ink[n - 1] &= edge;
-    if (Bg) bg[n - 1] &= edge;
+    if (Bg && !Covered) bg[n - 1] &= edge;
     uint8_t* at[4];
     for (int p = 0; p < s.planes; ++p) at[p] = s.Row(p, st.y + r0 + j) + bm.lo;
     if (s.planes == 4)
-      ApplyRow<Mode, Bg, 4>(at, ink, bg, n, st, 0);
+      ApplyRow<Mode, Bg, 4, Covered>(at, ink, bg, n, st, 0);
     else
-      for (int p = 0; p < s.planes; ++p) ApplyRow<Mode, Bg, 1>(at + p, ink, bg, n, st, p);
+      for (int p = 0; p < s.planes; ++p) ApplyRow<Mode, Bg, 1, Covered>(at + p, ink, bg, n, st, p);
   }
 }
 
@@ -343,7 +347,16 @@ struct RunGlyphs {
   std::size_t n = 0;
   int left = 0, right = 0;  // the leftmost and rightmost column covered
   bool inOrder = true;
+  bool abutting = true;  // no glyph was left out (Abut checks the cells themselves)
 };
+
+// Each cell starts where the one before ends, none left out.
+bool Abut(const RunStyle& st, const RunGlyphs& run) {
+  if (!run.abutting) return false;
+  for (std::size_t i = 1; i < run.n; ++i)
+    if (run.glyph[i].x != run.glyph[i - 1].x + 8 * st.byteWidth) return false;
+  return true;
+}
 
 template <Merge M, bool Bg, uint16_t Mode>
 void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
@@ -374,8 +387,44 @@ void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
   }
 }
 
+// A run drawn with its whole cells in FGNorm (every background bit shown, no jagged rows),
+// whose cells abut: the background is every pixel of the cells without ink, so only the ink
+// is built and one row of the cells' extent stands for the background of every row.
+[[gnu::noinline]] void DrawCoveredRun(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
+  if (run.n == 0) return;
+  BandMasks bm;
+  bm.lo = run.left >> 3;
+  const int last = std::min(run.right, st.width - 1);
+  bm.hi = last >> 3;
+  bm.stride = (bm.hi - bm.lo + 9 + 7) & ~7;
+  const int n = bm.hi - bm.lo + 1;
+  std::memset(bm.bg, 0xFF, std::size_t(n));
+  bm.bg[0] &= uint8_t(0xFF >> (run.left & 7));
+  bm.bg[n - 1] &= uint8_t(0xFF << (7 - (last & 7)));
+  WindowStep plans[2][kRunPiece];
+  PlanWindow(run.glyph, run.n, 0, st.byteWidth, bm.lo, plans[0]);
+  for (int r0 = st.firstRow; r0 < st.lastRow; r0 += kBandRows) {
+    const int r1 = std::min(st.lastRow, r0 + kBandRows);
+    std::memset(bm.ink, 0, std::size_t(r1 - r0) * std::size_t(bm.stride));
+    // The cells share no pixel, so the union of the inks is what the last glyph over each
+    // pixel leaves.
+    if (st.byteWidth == 1)
+      BuildBandInOrder<Merge::Union, false, 1>(bm, st, plans, run.n, r0, r1);
+    else if (st.byteWidth == 2)
+      BuildBandInOrder<Merge::Union, false, 2>(bm, st, plans, run.n, r0, r1);
+    else
+      BuildBandInOrder<Merge::Union, false, 0>(bm, st, plans, run.n, r0, r1);
+    ApplyBand<FGNorm, true, true>(s, st, bm, r0, r1 - r0);
+  }
+}
+
 template <bool Bg>
 void DrawRun(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
+  if (Bg && (st.rmw & kModeMask) == FGNorm && st.transp == 0xFF && !st.jagged && run.inOrder &&
+      Abut(st, run)) {
+    DrawCoveredRun(s, st, run);
+    return;
+  }
   switch (st.rmw & kModeMask) {
     case FGXor:
       DrawRunIn<Merge::Parity, Bg, FGXor>(s, st, run);
@@ -432,12 +481,16 @@ void RPaneWrtChar(const DriverFamily& f, DriverCall& c) {
     run.right = 0;
     // The window takes glyph rows of up to 56 pixels, in order, whose bytes are all there.
     run.inOrder = st.byteWidth <= 7;
+    run.abutting = true;
     int previous = 0;
     for (std::size_t i = from; i < to; ++i) {
       const int ch = codes[i];
       const int x = c.codes.empty() ? int(c.x) : int(c.xs[i]);
       // A code without a glyph draws nothing; a cell at or past the right edge shows nothing.
-      if (ch < first || ch > last || x >= st.width) continue;
+      if (ch < first || ch > last || x >= st.width) {
+        run.abutting = false;
+        continue;
+      }
       const uint32_t g = at + 265 + uint32_t(ch - first) * glyphBytes;
       const uint32_t avail = uint32_t(std::min<std::size_t>(Memory::Room(g), glyphBytes));
       if (avail < glyphBytes || x < previous) run.inOrder = false;

@@ -3,6 +3,8 @@
 // write modes and line patterns, the glyph slot, and coordinates far outside the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <numeric>
 #include <ostream>
@@ -746,6 +748,39 @@ TEST_F(GraphicsTest, TheGlyphSlotDrawsInkAndTheTransparentBackground) {
     PaneWrtChar('C', 60, 5, 12, 1);  // no glyph
     PaneWrtChar(64, 60, 5, 12, 1);
     EXPECT_EQ(ScreenHash(), before);
+  });
+}
+
+TEST_P(ModeTest, AbuttingCellsWithTheirWholeBackgroundDrawAsTheGlyphsDoInAnyOrder) {
+  // A run of cells that abut, drawn with every background bit, takes the ink alone and the
+  // cells' extent for the background; the same glyphs drawn right to left take the general
+  // way. Both must leave the same screen, at every shift and cut at the right edge.
+  RunIn([] {
+    ActivePaneMode.SetFontTable(PlaceFont());
+    ActivePaneMode.Settransparency(0xFF);
+    const int width = ActivePaneMode.Maxx() + 1;
+    auto background = [] {
+      FastBar(0, 0, ActivePaneMode.Maxx(), 40, 6);
+      for (uint16_t x = 0; x < ActivePaneMode.Maxx(); x += 7) FastLine(x, 0, x, 40, 9);
+    };
+    for (int x0 : {0, 3, 8, 13, width - 40, width - 20, width - 3})
+      for (int n = 1; n <= 5; ++n) {
+        std::vector<uint8_t> codes;
+        std::vector<uint16_t> xs;
+        for (int i = 0; i < n; ++i) {
+          codes.push_back(uint8_t('A' + (i + x0) % 2));
+          xs.push_back(uint16_t(x0 + 16 * i));
+        }
+        background();
+        PaneWrtChars(codes, xs, 10, 12, 1);
+        const uint64_t forward = ScreenHash();
+        background();
+        std::reverse(codes.begin(), codes.end());
+        std::reverse(xs.begin(), xs.end());
+        PaneWrtChars(codes, xs, 10, 12, 1);
+        EXPECT_EQ(ScreenHash(), forward) << n << " cells from " << x0;
+      }
+    ActivePaneMode.Settransparency(0);
   });
 }
 
