@@ -7,6 +7,8 @@
 // changed, at most at the display's rate. Closing the window ends the program through its
 // exit procedures. On the real clock a button change waits for the program's next turn when
 // another came in the same turn, so a click whose press and release arrive together is seen.
+// The title names the program and the adapter; a program that ends by itself leaves its last
+// screen up, the title saying so, until a key, a click or a close (`holdAtEnd`).
 //
 // On a virtual clock (always while recording) the window hands the machine exactly what a
 // headless script would: one input a turn of the program's waiting, or one tick when the

@@ -63,7 +63,7 @@ SDL_Event Button(int x, int y, bool down) {
   return e;
 }
 
-TEST(WindowClickTest, ZeroLengthClicksPickARowAndPressEasyOut) {
+TEST(SdlHostClickTest, ZeroLengthClicksPickARowAndPressEasyOut) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::fflush(nullptr);
