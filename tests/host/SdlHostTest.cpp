@@ -4,6 +4,8 @@
 // program through its exit procedures.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -407,6 +409,7 @@ TEST(SdlWindowTest, AWindowClosedDuringTheRunClosesAtOnce) {
       SDL_Window* w = host->window();
       late = std::thread([w, &done] {
         for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done) return;
         SDL_Event e = KeyEvent(w, SDL_SCANCODE_SPACE, true);
         SDL_PushEvent(&e);
       });
@@ -512,12 +515,31 @@ TEST(SdlWindowTest, NoDisplayIsSaidPlainly) {
   EXPECT_EQ(status, kNoDisplay);
   EXPECT_FALSE(ran);
   EXPECT_FALSE(why.empty());
-  // A display that is named but cannot be opened is named in the reason.
-  setenv("DISPLAY", ":99", 1);
-  EXPECT_EQ(RunInWindow(MachineConfig{}, WindowOptions{}, [&] { ran = true; }, &why), kNoDisplay);
-  EXPECT_FALSE(ran);
-  EXPECT_NE(why.find("DISPLAY=:99"), std::string::npos) << why;
-  unsetenv("DISPLAY");
+  // A display that is named but cannot be opened is named in the reason. (In a child that
+  // ends at once: the display libraries keep what their failed start took.)
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    setenv("DISPLAY", ":99", 1);
+    std::string text;
+    const int status = RunInWindow(MachineConfig{}, WindowOptions{}, [] { ::_exit(3); }, &text);
+    text = (status == kNoDisplay ? "no display: " : "other: ") + text;
+    if (::write(fds[1], text.data(), text.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
+  ::close(fds[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+  EXPECT_EQ(said.rfind("no display: ", 0), 0u) << said;
+  EXPECT_NE(said.find("DISPLAY=:99"), std::string::npos) << said;
 }
 
 }  // namespace

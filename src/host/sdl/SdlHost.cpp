@@ -751,6 +751,7 @@ int RunInWindow(const MachineConfig& config, const WindowOptions& options,
   }
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     if (why) *why = "the display " + displays + " cannot be opened (" + SDL_GetError() + ")";
+    SDL_Quit();  // what the failed start set up
     return kNoDisplay;
   }
   // Without a display SDL falls back to drivers that show nothing; those count only when
