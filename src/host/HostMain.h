@@ -1,6 +1,8 @@
 // The main function of every program of the machine: `HostMain(argc, argv, program)` reads
-// the host options, builds the machine and runs the DOS program (a host function) in the SDL
-// window or headless, and returns the exit status for main to return.
+// the host options and the script (once, before anything runs), removes the private drives of
+// runs killed outright, builds the machine and runs the DOS program (a host function) in the
+// SDL window or headless, and returns the exit status for main to return. Every message starts
+// with the program's name.
 //
 // Exit statuses beyond the program's own: 2 for bad options, an unreadable or bad script, or
 // no display without --headless; 3 when the headless script ended before the program; 4 when
