@@ -144,12 +144,15 @@ TEST_F(HostProcessTest, AStartUpRemovesTheDrivesOfRunsKilledOutright) {
   const pid_t killed = Start(tmp.string(), "ticks 100000000\n", true);
   const std::set<std::string> before = waitForDrives(3);
   ASSERT_EQ(before.size(), 3u) << Output();
-  ::kill(-killed, SIGKILL);  // the host and its guardian
-  Wait(killed);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::string dead;
   for (const std::string& d : before)
     if (d != "pane-c-nolock" && d != "pane-c-alive1") dead = d;
+  // The lock comes a moment after the folder: the run has started once it is there.
+  for (int i = 0; i < 2000 && !fs::exists(tmp / (dead + ".lock")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ::kill(-killed, SIGKILL);  // the host and its guardian
+  Wait(killed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(fs::exists(tmp / dead)) << "the guardian removed it after all";
   ASSERT_TRUE(fs::exists(tmp / (dead + ".lock")));
 

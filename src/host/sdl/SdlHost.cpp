@@ -702,6 +702,7 @@ void SdlHost::HoldAtEnd(int status) {
     SDL_SetWindowTitle(window_, EndedTitle(options_.program, TheMachine().config(), status).c_str());
   SDL_ShowCursor(SDL_ENABLE);
   pointerHidden_ = false;
+  g_tone.hz.store(0, std::memory_order_relaxed);  // a tone the program left on ends with it
   Present(true);
   for (;;) {
     SDL_Event e;
