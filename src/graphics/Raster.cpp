@@ -691,7 +691,8 @@ class RowReader {
     for (; r < fast; ++r, p += src.stride, o += out.stride) {
       int i = 0;
       for (; i + 8 <= na; i += 8) Store64BE(o + i, shifted(p + i));
-      StoreFew(o + i, __builtin_bswap64(shifted(p + i)), na - i);
+      // A row of whole strokes has no rest: a stroke more would read a byte past the room.
+      if (i < na) StoreFew(o + i, __builtin_bswap64(shifted(p + i)), na - i);
       finish(o);
     }
     for (; r < src.count; ++r, o += out.stride) GetBits(src.at + r * src.stride, rowBits_, bx_, w_, o);
