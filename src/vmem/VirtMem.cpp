@@ -65,19 +65,30 @@ struct Ghost {
   uint8_t first = 0;  // the byte the release's guard took
 };
 constexpr std::size_t kGhosts = 4;
+// Only blocks whose read costs more than keeping their ghost: a small block's read is cheap,
+// and the heap's every write would check its ghost.
+constexpr int32_t kGhostMin = 4096;
 Ghost Ghosts[kGhosts];
 std::size_t NextGhost = 0;
+std::size_t LiveGhosts = 0;  // entries in use: none, and every write passes at once
 VirtualPtr Claimed = nullptr;  // the block being paged in, whose ghost its place may keep
 
 void ForgetGhosts() {
   for (Ghost& g : Ghosts) g = Ghost();
+  LiveGhosts = 0;
   Claimed = nullptr;
 }
 
 // The heap writes the bytes [lo, hi): every ghost they reach is forgotten.
+void Forget(Ghost& g) {
+  if (g.vp != nullptr) --LiveGhosts;
+  g = Ghost();
+}
+
 void Touched(uint32_t lo, uint32_t hi) {
+  if (LiveGhosts == 0) return;
   for (Ghost& g : Ghosts)
-    if (g.vp != nullptr && lo < g.at + g.size && g.at < hi) g = Ghost();
+    if (g.vp != nullptr && lo < g.at + g.size && g.at < hi) Forget(g);
 }
 
 Ghost* GhostOf(VirtualPtr vp) {
@@ -351,9 +362,11 @@ void PageOutVP(VirtualPtr r) {
   r->VPLastMemPtr = r->MemoryPtr;
   const uint8_t first = *r->MemoryPtr;
   TFreeMem(at, r->MemorySize);
-  if (!IsHuge(r)) {
+  if (!IsHuge(r) && r->MemorySize >= kGhostMin) {
     Ghost& g = Ghosts[NextGhost++ % kGhosts];
+    Forget(g);
     g = Ghost{r, Lin(at), uint32_t(r->MemorySize), first};
+    ++LiveGhosts;
   }
   r->MemoryPageOut = true;
   r->MemoryPtr = nullptr;
@@ -373,7 +386,7 @@ void PageInVP(VirtualPtr r) {
   Ghost* ghost = GhostOf(r);  // still there only when nothing wrote into its bytes
   const bool kept = ghost != nullptr && ghost->at == Lin(at);
   const uint8_t first = ghost != nullptr ? ghost->first : 0;
-  if (ghost != nullptr) *ghost = Ghost();
+  if (ghost != nullptr) Forget(*ghost);
   // Making room may already have brought r back: pass 2 of a page-out pages the blocks in
   // use at the current level back in. Its store copy is gone then; the new place is not
   // needed.
@@ -542,8 +555,9 @@ void TGetMem(FarPtr& p, int32_t size) {
     // The block's own bytes are the caller's now; a ghost of exactly this place that is
     // being claimed keeps them.
     for (Ghost& g : Ghosts) {
+      if (LiveGhosts == 0) break;
       const bool own = g.vp != nullptr && g.vp == Claimed && g.at == Lin(p) && g.size == n;
-      if (!own && g.vp != nullptr && Lin(p) < g.at + g.size && g.at < Lin(p) + n) g = Ghost();
+      if (!own && g.vp != nullptr && Lin(p) < g.at + g.size && g.at < Lin(p) + n) Forget(g);
     }
   } else {
     if (InPageOut) abortpgm(vmcode::kGetTooLarge);
@@ -597,7 +611,7 @@ void VPGetHugeMem(VirtualPtr& vp, int32_t hugesize, int32_t size) {
 
 void VPFreeMem(VirtualPtr vp) {
   if (!IsVirtual(vp)) abortpgm(vmcode::kNotVirtual);
-  if (Ghost* g = GhostOf(vp)) *g = Ghost();
+  if (Ghost* g = GhostOf(vp)) Forget(*g);
   // Only a block that is in use and paged out counts in VPPagedInUse.
   if (vp->MemoryInUse && vp->MemoryPageOut && VPPagedInUse > 0) --VPPagedInUse;
   if ((vp->MemoryPageOut || IsHuge(vp)) && vp->MemoryPagePtr != 0) FreeVirtual(vp->MemoryPagePtr);
