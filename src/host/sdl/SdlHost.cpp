@@ -637,24 +637,32 @@ void SdlHost::Idle(double seconds) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
   } else {
-    const Uint64 freq = SDL_GetPerformanceFrequency();
-    const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
-    for (;;) {
-      Present();
-      SDL_Event e;
-      if (WaitEvent(e, WaitSeconds(end))) {
-        Handle(e);
-        while (SDL_PollEvent(&e)) Handle(e);
-        break;
-      }
-      if (SDL_GetPerformanceCounter() >= end) break;
-    }
+    WaitForEvents(seconds, false);
   }
   // The first close ends the program; its exit procedures may still wait here for input.
   if (closing_ && !halted_) {
     halted_ = true;
     Present(true);
     Halt(0);
+  }
+}
+
+// Presents the screen and handles the host's events until the time has passed, or until a
+// batch of events has come (untilInput false) or one of them gave an input (untilInput true);
+// true when it stopped for the events.
+bool SdlHost::WaitForEvents(double seconds, bool untilInput) {
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
+  for (;;) {
+    Present();
+    SDL_Event e;
+    if (WaitEvent(e, WaitSeconds(end))) {
+      Handle(e);
+      while (SDL_PollEvent(&e)) Handle(e);
+      if (!untilInput || !pending_.empty()) return true;
+      continue;
+    }
+    if (SDL_GetPerformanceCounter() >= end) return false;
   }
 }
 
@@ -678,20 +686,7 @@ void SdlHost::IdleExact(double seconds) {
     pending_.pop_front();
     Apply(in);
   };
-  if (!pending_.empty()) return next();
-  const Uint64 freq = SDL_GetPerformanceFrequency();
-  const Uint64 end = SDL_GetPerformanceCounter() + Uint64(std::max(0.0, seconds) * double(freq));
-  for (;;) {
-    Present();
-    SDL_Event e;
-    if (WaitEvent(e, WaitSeconds(end))) {
-      Handle(e);
-      while (SDL_PollEvent(&e)) Handle(e);
-      if (!pending_.empty()) return next();
-      continue;
-    }
-    if (SDL_GetPerformanceCounter() >= end) break;
-  }
+  if (!pending_.empty() || WaitForEvents(seconds, true)) return next();
   TheMachine().pit().AdvanceVirtual(1);
   if (options_.recorder) options_.recorder->Tick();
 }

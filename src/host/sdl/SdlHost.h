@@ -88,6 +88,7 @@ class SdlHost : public HostLink {
   void Send(const Input& in);
   void Apply(const Input& in);
   void IdleExact(double seconds);
+  bool WaitForEvents(double seconds, bool untilInput);
   void ApplyHeld();
   // The time to wait for events this turn: what is left until `end`, or until the next frame
   // may be presented when a changed screen waits for it.
