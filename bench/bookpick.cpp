@@ -10,24 +10,14 @@
 #include <vector>
 
 #include "SameRun.h"
-#include "app/BookpickMain.h"
-#include "app/PickBB.h"
+#include "PickerScene.h"
 #include "platform/core/Machine.h"
-#include "shell/PaneMain.h"
 
 namespace {
 
 using namespace pane;
 
-// The picker opened as the program opens it.
-OptionMPtr OpenPicker() {
-  fs = NameFrame(-1, 0, 0, 0);
-  PickBBDispXY(true, 10, 10);
-  PickBB(fs, MATTHEW, REVELATION, chinese);
-  void* data = nullptr;
-  GetUserDataArea(fs, PickBBKey, data);
-  return static_cast<OptionMPtr>(data);
-}
+using bench::OpenPicker;
 
 constexpr std::size_t kScreenBytes = 153600;
 

@@ -10,25 +10,15 @@
 #include <cstring>
 #include <vector>
 
-#include "app/BookpickMain.h"
-#include "app/PickBB.h"
+#include "../PickerScene.h"
 #include "platform/core/Machine.h"
-#include "shell/PaneMain.h"
 
 namespace {
 
 using namespace pane;
 using Clock = std::chrono::steady_clock;
 
-// The picker opened as the program opens it.
-OptionMPtr OpenPicker() {
-  fs = NameFrame(-1, 0, 0, 0);
-  PickBBDispXY(true, 10, 10);
-  PickBB(fs, MATTHEW, REVELATION, chinese);
-  void* data = nullptr;
-  GetUserDataArea(fs, PickBBKey, data);
-  return static_cast<OptionMPtr>(data);
-}
+using bench::OpenPicker;
 
 double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
