@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "frames/IPStacks.h"
 #include "frames/Rects.h"
@@ -34,6 +35,13 @@ bool UseBoth(VirtualPtr a, VirtualPtr b);
 // the part of to's image under it. Nothing outside either image is touched.
 void PieceFrom(ImagePartial piece, ImagePartial from);
 void PieceInto(ImagePartial piece, ImagePartial to);
+
+// The overlap pieces of r against the shown partials above stop, as IPStackPartials would
+// push them (lowest first), without making them: disjoint rectangles, each with the index in
+// owners of the partial whose save-under it stands for. Parts under the pieces of an open
+// update are left out.
+void CollectPieces(ImagePartial stop, const Rect& r, std::vector<Piece>& pieces,
+                   std::vector<ImagePartial>& owners);
 
 }  // namespace pane::ipimg
 

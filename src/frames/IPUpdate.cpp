@@ -55,12 +55,14 @@ void ResetUpdates() {
 }
 }  // namespace ipimg
 
-ImagePartial IPStackPartials(ImagePartial stop, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
-  ImagePartial old = IPStack;
+namespace ipimg {
+
+void CollectPieces(ImagePartial stop, const Rect& r, std::vector<Piece>& pieces,
+                   std::vector<ImagePartial>& owners) {
+  pieces.clear();
+  owners.clear();
   // Collect, from the top down: the pieces come out lowest first for the highest partial.
-  std::vector<ImagePartial> owners;
-  std::vector<Piece> pieces, open;
-  const Rect r{x, y, x1, y1};
+  std::vector<Piece> open;
   for (ImagePartial p = IPStack; p != nullptr && p != stop; p = p->lstptr) {
     Rect o;
     if (!Intersect(r, RectOf(p), o)) continue;
@@ -74,12 +76,21 @@ ImagePartial IPStackPartials(ImagePartial stop, uint16_t x, uint16_t y, uint16_t
       open.push_back({o, kOpenPiece});
     }
   }
-  if (pieces.empty()) return old;
+  if (pieces.empty()) return;
   // The open pieces lie highest, so they keep the pixels they share with the others.
   pieces.insert(pieces.end(), open.begin(), open.end());
   MakeDisjoint(pieces);
+  std::erase_if(pieces, [](const Piece& pc) { return pc.owner == kOpenPiece; });
+}
+
+}  // namespace ipimg
+
+ImagePartial IPStackPartials(ImagePartial stop, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
+  ImagePartial old = IPStack;
+  std::vector<ImagePartial> owners;
+  std::vector<Piece> pieces;
+  ipimg::CollectPieces(stop, {x, y, x1, y1}, pieces, owners);
   for (const Piece& pc : pieces) {
-    if (pc.owner == kOpenPiece) continue;
     IPInsert(IPStack, pc.r.x, pc.r.y, pc.r.x1, pc.r.y1);
     ImagePartial piece = IPStack;
     piece->partialstack = owners[std::size_t(pc.owner)];
