@@ -157,7 +157,7 @@ void HeadlessRunner::Idle(double) {
   }
   if (!why.empty() && !scriptFailed_) {
     // The script's steps could not be read on: say so, and end the program.
-    Say(EscapedForMessage(why));
+    Say(why);  // escaped where it was made
     scriptFailed_ = ending_ = scriptEnded_ = true;
     Halt(2);
   }

@@ -128,7 +128,7 @@ std::string ScreenshotNameProblem(const std::string& path) {
   std::error_code ec;
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
-    return EscapedForMessage(parent.string()) + " is not an existing directory";
+    return parent.string() + " is not an existing directory";
   return {};
 }
 
@@ -240,7 +240,7 @@ bool ParseScriptLine(std::string_view line, int lineNo, std::vector<ScriptStep>&
     if (w.size() != 2) return fail("screenshot needs one file name");
     s.text = std::string(w[1]);
     if (const std::string why = ScreenshotNameProblem(s.text); !why.empty())
-      return fail("screenshot " + quoted(w[1]) + ": " + why);
+      return fail("screenshot " + quoted(w[1]) + ": " + EscapedForMessage(why));
     s.kind = K::Screenshot;
     out.push_back(s);
   } else if (cmd == "start") {
@@ -294,7 +294,7 @@ bool ScriptFile::Open(const std::string& path, std::string* error) {
   path_ = path;
   f_ = std::fopen(path.c_str(), "rb");
   if (!f_) {
-    if (error) *error = path + ": cannot be read";
+    if (error) *error = EscapedForMessage(path) + ": cannot be read";
     return false;
   }
   return true;
@@ -325,7 +325,7 @@ bool ScriptFile::Next(ScriptStep& step, std::string* error) {
     bool tooLong = false;
     if (!ReadLine(line, tooLong)) {
       if (std::ferror(f_)) {
-        if (error) *error = path_ + ": cannot be read";
+        if (error) *error = EscapedForMessage(path_) + ": cannot be read";
       }
       started_ = true;
       return false;
@@ -343,7 +343,7 @@ bool ScriptFile::Next(ScriptStep& step, std::string* error) {
       started_ |= !pending_.empty();
       continue;
     }
-    if (error) *error = path_ + ": " + why;
+    if (error) *error = EscapedForMessage(path_) + ": " + why;
     pending_.clear();
     return false;
   }
@@ -421,7 +421,7 @@ bool ScriptSpool::Fill(const std::string& path, std::string* error,
   std::string why;
   spool_ = OpenSpool(&why);
   if (!spool_) {
-    if (error) *error = path + ": cannot be read (" + why + ")";
+    if (error) *error = EscapedForMessage(path) + ": cannot be read (" + why + ")";
     return false;
   }
   ScriptStep s;
@@ -432,7 +432,8 @@ bool ScriptSpool::Fill(const std::string& path, std::string* error,
     return false;
   }
   if (!written || std::fflush(spool_) != 0 || std::fseek(spool_, 0, SEEK_SET) != 0) {
-    if (error) *error = path + ": cannot be read (no room to keep it: " + std::strerror(errno) + ")";
+    if (error)
+      *error = EscapedForMessage(path) + ": cannot be read (no room to keep it: " + std::strerror(errno) + ")";
     return false;
   }
   if (start) *start = f.start();
@@ -444,7 +445,7 @@ bool ScriptSpool::Next(ScriptStep& step, std::string* error) {
   if (!spool_) return false;
   bool bad = false;
   if (ReadStep(spool_, step, &bad)) return true;
-  if (bad && error) *error = path_ + ": cannot be read on (its spool failed)";
+  if (bad && error) *error = EscapedForMessage(path_) + ": cannot be read on (its spool failed)";
   std::fclose(spool_);
   spool_ = nullptr;
   return false;

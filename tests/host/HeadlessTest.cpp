@@ -421,6 +421,24 @@ TEST(HostMainTest, OptionsScriptsAndStatuses) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("--headless"), std::string::npos);
 }
 
+// What was typed reaches a message escaped once: a backslash shows as two, a control byte as
+// \xNN, whichever way the name came in.
+TEST(HostMainTest, NamesInMessagesAreEscapedOnce) {
+  const std::string odd = TempPath("a\\b");  // a folder whose name holds a backslash
+  fs::create_directory(odd);
+  const std::string shown = odd.substr(0, odd.size() - 3) + "a\\\\b";
+  const std::string bad = odd + "/bad.script";
+  std::ofstream(bad) << "key \x1b\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Main({"--headless", "--screenshot=" + odd + "/no/x.png"}), 2);
+  EXPECT_EQ(Main({"--headless", "--script=" + bad}), 2);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(shown + "/no is not an existing directory"), std::string::npos) << err;
+  EXPECT_NE(err.find(shown + "/bad.script: line 1: unknown key \"\\x1B\"\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("\\\\\\\\"), std::string::npos) << err;  // never escaped twice
+  fs::remove_all(odd);
+}
+
 // The run follows the script as it was when it started, whatever happens to the file.
 TEST(HostMainTest, AScriptChangedOnDiskDuringTheRunChangesNothing) {
   const std::string script = TempPath("changes.script");
