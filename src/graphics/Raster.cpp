@@ -212,25 +212,66 @@ bool StepsInside(int64_t major, int64_t sMajor, int64_t minor, int64_t sMinor, i
 // the whole line that lie inside it, and the walk starts at the first of them. The line
 // pattern runs along the major axis, anchored to the screen.
 // Column x from row ya to yb: each pixel as the line walk draws it (the pattern bit of its
-// row), the row's place and the pixel's mask worked out once per plane rather than per pixel.
+// row). The pattern repeats every eight rows, so each plane's value and mask for the eight row
+// phases are worked out first, and the rows then take them in one tight loop in the write mode.
+template <uint16_t Mode>
+inline uint8_t CombineIn(uint8_t d, uint8_t v, uint8_t m) {
+  if constexpr (Mode == FGAnd) return uint8_t(d & (v | ~m));
+  else if constexpr (Mode == FGOr) return uint8_t(d | (v & m));
+  else if constexpr (Mode == FGXor) return uint8_t(d ^ (v & m));
+  else return uint8_t((d & ~m) | (v & m));
+}
+
+template <uint16_t Mode>
+void ColumnIn(const Surface& s, int b, int ya, int yb, const uint8_t ink[4], uint8_t pat,
+              uint8_t transp, const uint8_t bg[4], uint8_t m) {
+  for (int p = 0; p < s.planes; ++p) {
+    uint8_t val[8], msk[8];
+    for (int i = 0; i < 8; ++i) {
+      const uint8_t bit = uint8_t(0x80 >> i);
+      const bool drawn = (pat & bit) || (transp & bit);
+      val[i] = (pat & bit) ? ink[p] : bg[p];
+      msk[i] = drawn ? m : uint8_t(0);
+    }
+    if (s.interleave != 1) {
+      for (int y = ya; y <= yb; ++y) {
+        uint8_t* at = s.Row(p, y) + b;
+        *at = CombineIn<Mode>(*at, val[y & 7], msk[y & 7]);
+      }
+      continue;
+    }
+    uint8_t* at = s.Row(p, ya) + b;
+    const uint32_t bpl = s.bpl;
+    if (msk[0] == m && val[0] == ink[p] && pat == 0xFF) {
+      const uint8_t v = ink[p];
+      for (int y = ya; y <= yb; ++y, at += bpl) *at = CombineIn<Mode>(*at, v, m);
+      continue;
+    }
+    for (int y = ya; y <= yb; ++y, at += bpl) *at = CombineIn<Mode>(*at, val[y & 7], msk[y & 7]);
+  }
+}
+
 void RasterColumn(const Surface& s, int x, int ya, int yb, const uint8_t ink[4], uint8_t pat,
                   uint8_t transp, const uint8_t bg[4], uint16_t rmw) {
   if (x < 0 || x >= s.width) return;
   ya = std::max(ya, 0);
   yb = std::min(yb, s.height - 1);
+  if (ya > yb) return;
   const int b = x >> 3;
   const uint8_t m = uint8_t(0x80 >> (x & 7));
-  for (int p = 0; p < s.planes; ++p) {
-    uint8_t* at = s.Row(p, ya) + b;
-    for (int y = ya; y <= yb; ++y) {
-      if (s.interleave != 1) at = s.Row(p, y) + b;
-      const uint8_t bit = uint8_t(0x80 >> (y & 7));
-      if (pat & bit)
-        *at = Combine(*at, ink[p], m, rmw);
-      else if (transp & bit)
-        *at = Combine(*at, bg[p], m, rmw);
-      at += s.bpl;
-    }
+  switch (rmw & kModeMask) {
+    case FGAnd:
+      ColumnIn<FGAnd>(s, b, ya, yb, ink, pat, transp, bg, m);
+      break;
+    case FGOr:
+      ColumnIn<FGOr>(s, b, ya, yb, ink, pat, transp, bg, m);
+      break;
+    case FGXor:
+      ColumnIn<FGXor>(s, b, ya, yb, ink, pat, transp, bg, m);
+      break;
+    default:
+      ColumnIn<FGNorm>(s, b, ya, yb, ink, pat, transp, bg, m);
+      break;
   }
 }
 
@@ -422,6 +463,61 @@ void RasterSpan(const Surface& s, int y, int xa, int xb, const uint8_t ink[4], u
       CombineBytes(row + ba + 1, bb - ba - 1, v, uint8_t(inkm | bgm), rmw);
     }
     put(bb, rm);
+  }
+}
+
+namespace {
+
+// n bytes at d set to v in a few strokes of 16, 8, 4, 2 or 1 bytes, none outside the n: the
+// inside of a bar's row without a call.
+[[gnu::always_inline]] inline void FillRow(uint8_t* d, int n, uint8_t v) {
+  const uint64_t v8 = 0x0101010101010101ull * v;
+  if (n >= 16) {
+    using V = uint64_t __attribute__((vector_size(16)));
+    const V v16 = {v8, v8};
+    for (int i = 0; i + 16 < n; i += 16) std::memcpy(d + i, &v16, 16);
+    std::memcpy(d + n - 16, &v16, 16);
+  } else if (n >= 8) {
+    std::memcpy(d, &v8, 8);
+    std::memcpy(d + n - 8, &v8, 8);
+  } else if (n >= 4) {
+    const uint32_t v4 = uint32_t(v8);
+    std::memcpy(d, &v4, 4);
+    std::memcpy(d + n - 4, &v4, 4);
+  } else if (n >= 2) {
+    const uint16_t v2 = uint16_t(v8);
+    std::memcpy(d, &v2, 2);
+    std::memcpy(d + n - 2, &v2, 2);
+  } else if (n == 1) {
+    *d = v;
+  }
+}
+
+}  // namespace
+
+void RasterBar(const Surface& s, int xa, int ya, int xb, int yb, const uint8_t ink[4]) {
+  xa = std::max(xa, 0);
+  ya = std::max(ya, 0);
+  xb = std::min(xb, s.width - 1);
+  yb = std::min(yb, s.height - 1);
+  if (xa > xb || ya > yb) return;
+  const int ba = xa >> 3, bb = xb >> 3;
+  const uint8_t lm = uint8_t(0xFF >> (xa & 7));
+  const uint8_t rm = uint8_t(0xFF << (7 - (xb & 7)));
+  // A plane at a time, its rows in one loop: the edges masked, the bytes between filled.
+  for (int p = 0; p < s.planes; ++p) {
+    const uint8_t v = ink[p];
+    for (int y = ya; y <= yb; ++y) {
+      uint8_t* row = s.Row(p, y);
+      if (ba == bb) {
+        const uint8_t m = uint8_t(lm & rm);
+        row[ba] = uint8_t((row[ba] & ~m) | (v & m));
+        continue;
+      }
+      row[ba] = uint8_t((row[ba] & ~lm) | (v & lm));
+      FillRow(row + ba + 1, bb - ba - 1, v);
+      row[bb] = uint8_t((row[bb] & ~rm) | (v & rm));
+    }
   }
 }
 
@@ -1228,7 +1324,7 @@ void RFastBar(const DriverFamily& f, DriverCall& c) {
       std::memset(s.Row(p, c.y), ink[p], std::size_t(y1 - c.y + 1) * s.bpl);
     return;
   }
-  for (int y = c.y; y <= y1; ++y) RasterSpan(s, y, c.x, c.x1, ink, 0xFF, 0, ink, FGNorm);
+  RasterBar(s, c.x, c.y, c.x1, y1, ink);
 }
 
 void RFastPatternBar(const DriverFamily& f, DriverCall& c) {

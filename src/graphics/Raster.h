@@ -73,6 +73,8 @@ uint8_t Combine(uint8_t d, uint8_t v, uint8_t mask, uint16_t rmw);
 // transparency bit is 1 the background colour bytes, in the write mode.
 void RasterSpan(const Surface& s, int y, int xa, int xb, const uint8_t ink[4], uint8_t pat,
                 uint8_t transp, const uint8_t bg[4], uint16_t rmw);
+// The rectangle (xa, ya)-(xb, yb) filled with the colour bytes, replacing what was there.
+void RasterBar(const Surface& s, int xa, int ya, int xb, int yb, const uint8_t ink[4]);
 void RasterPixel(const Surface& s, int x, int y, const uint8_t cb[4], uint16_t rmw);
 // Reads w bits from bit bx of a row of rowBits bits into out (left-aligned, ceil(w/8) bytes,
 // bits past the row and past w are 0).

@@ -387,6 +387,81 @@ TEST_F(GraphicsTest, LinesFollowTheWriteModeAndTheAnchoredLinePattern) {
   });
 }
 
+// Vertical lines and solid bars come out as their pixels drawn one at a time with Putpixs:
+// lines in every write mode, with line patterns and transparent gaps, in every column phase
+// and over the screen's bottom edge; bars at every byte phase of both edges, one byte wide and
+// wider, and cut at the screen's right and bottom edges.
+TEST_P(ModeTest, ColumnsAndBarsDrawAsTheirPixelsOneByOne) {
+  RunIn([] {
+    const VideoInfoPtr m = ActivePaneMode;
+    m.Setclipped(false);
+    const uint16_t maxx = m.Maxx(), maxy = m.Maxy();
+    const uint16_t ink = m.MaxColor() >= 15 ? 11 : 7;
+    struct Column {
+      uint16_t x, y, y1, rmw;
+      uint8_t pat, transp;
+    };
+    std::vector<Column> columns;
+    const uint16_t modes[] = {FGNorm, FGAnd, FGOr, FGXor};
+    const uint8_t pats[][2] = {{0xFF, 0x00}, {0xCC, 0x00}, {0x5A, 0xFF}, {0x81, 0x3C}};
+    for (uint16_t i = 0; i < 16; ++i)
+      columns.push_back({uint16_t(40 + 9 * i), uint16_t(3 + i), uint16_t(60 + 5 * i), modes[i % 4],
+                         pats[(i / 4) % 4][0], pats[(i / 4) % 4][1]});
+    columns.push_back({maxx, uint16_t(maxy - 20), uint16_t(maxy + 30), FGNorm, 0xFF, 0});
+    columns.push_back({0, uint16_t(maxy - 9), maxy, FGXor, 0xF0, 0x0F});
+    for (const Column& c : columns) {
+      SCOPED_TRACE(::testing::Message() << "column " << c.x << " " << c.y << "-" << c.y1 << " rmw "
+                                        << c.rmw << " pattern " << int(c.pat));
+      uint64_t hash[2];
+      for (int k = 0; k < 2; ++k) {
+        Scramble(11);
+        m.SetRmwBits(c.rmw);
+        m.SetPaneFillMask(c.pat);
+        m.Settransparency(c.transp);
+        if (k == 0) {
+          FastLine(c.x, c.y1, c.x, c.y, ink);
+        } else {
+          for (int y = c.y; y <= std::min<int>(c.y1, maxy); ++y) {
+            const uint8_t bit = uint8_t(0x80 >> (y & 7));
+            if (c.pat & bit)
+              Putpixs(c.x, uint16_t(y), ink);
+            else if (c.transp & bit)
+              Putpixs(c.x, uint16_t(y), 0);
+          }
+        }
+        m.SetRmwBits(FGNorm);
+        m.SetPaneFillMask(255);
+        m.Settransparency(0);
+        hash[k] = ScreenHash();
+      }
+      EXPECT_EQ(hash[0], hash[1]);
+    }
+    struct BarRect {
+      uint16_t x, y, x1, y1;
+    };
+    std::vector<BarRect> bars;
+    for (uint16_t a = 0; a < 8; ++a)
+      for (const uint16_t w : {uint16_t(1), uint16_t(6), uint16_t(9), uint16_t(23), uint16_t(150)})
+        bars.push_back({uint16_t(16 + a), uint16_t(4 + a), uint16_t(16 + a + w - 1), uint16_t(30 + a)});
+    bars.push_back({uint16_t(maxx - 37), uint16_t(maxy - 5), uint16_t(maxx + 100), uint16_t(maxy + 40)});
+    bars.push_back({0, 0, maxx, 3});
+    for (const BarRect& b : bars) {
+      SCOPED_TRACE(::testing::Message() << "bar " << b.x << "," << b.y << "-" << b.x1 << "," << b.y1);
+      uint64_t hash[2];
+      for (int k = 0; k < 2; ++k) {
+        Scramble(12);
+        if (k == 0)
+          FastBar(b.x, b.y, b.x1, b.y1, ink);
+        else
+          for (int y = b.y; y <= std::min<int>(b.y1, maxy); ++y)
+            for (int x = b.x; x <= std::min<int>(b.x1, maxx); ++x) Putpixs(uint16_t(x), uint16_t(y), ink);
+        hash[k] = ScreenHash();
+      }
+      EXPECT_EQ(hash[0], hash[1]);
+    }
+  });
+}
+
 TEST_F(GraphicsTest, PutpixsAloneKeepsToTheClipWindow) {
   RunGfx([] {
     Enter("VGA640x480x16");
