@@ -271,26 +271,38 @@ inline W Apply(W d, W a, W g, W ink, W bg) {
   else return W((d & ~(a | g)) | (ink & a) | (bg & g));
 }
 
-// Covered: bg is the row of pixels the run's cells cover, the same for every row, and the
-// background pixels are the covered ones without ink.
-template <uint16_t Mode, bool Bg, int Planes, bool Covered = false>
-void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, int n,
-              const RunStyle& st, int plane0) {
-  uint8_t* rows[Planes];  // in locals, as a byte stored could alias the caller's array
+// The planes' ink and background bytes spread over the words the rows are taken in, made
+// once per run.
+template <int Planes>
+struct PlaneColours {
+  using V = uint64_t __attribute__((vector_size(16)));
   uint64_t ink64[Planes], bg64[Planes];
-  for (int p = 0; p < Planes; ++p) {
-    rows[p] = planeRows[p];
-    ink64[p] = 0x0101010101010101ull * st.ink[plane0 + p];
-    bg64[p] = 0x0101010101010101ull * st.bg[plane0 + p];
+  V ink128[Planes], bg128[Planes];
+  uint8_t ink[Planes], bg[Planes];
+  PlaneColours(const RunStyle& st, int plane0) {
+    for (int p = 0; p < Planes; ++p) {
+      ink[p] = st.ink[plane0 + p];
+      bg[p] = st.bg[plane0 + p];
+      ink64[p] = 0x0101010101010101ull * ink[p];
+      bg64[p] = 0x0101010101010101ull * bg[p];
+      ink128[p] = V{ink64[p], ink64[p]};
+      bg128[p] = V{bg64[p], bg64[p]};
+    }
   }
+};
+
+// Covered: bg is the row of pixels the run's cells cover, the same for every row, and the
+// background pixels are the covered ones without ink. `room`: the planes' rows have eight
+// bytes from every byte of the row on, so the last bytes are taken as one word too, with the
+// mask cut to the row's bytes (a zero mask leaves a byte as it is in every mode).
+template <uint16_t Mode, bool Bg, int Planes, bool Covered = false>
+inline void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, int n,
+                     const PlaneColours<Planes>& pc, bool room) {
+  using V = typename PlaneColours<Planes>::V;
+  uint8_t* rows[Planes];  // in locals, as a byte stored could alias the caller's array
+  for (int p = 0; p < Planes; ++p) rows[p] = planeRows[p];
   int b = 0;
   // Sixteen bytes at a time where the compiler has vectors of two words, then eight.
-  using V = uint64_t __attribute__((vector_size(16)));
-  V ink128[Planes], bg128[Planes];
-  for (int p = 0; p < Planes; ++p) {
-    ink128[p] = V{ink64[p], ink64[p]};
-    bg128[p] = V{bg64[p], bg64[p]};
-  }
   const auto load = [](const uint8_t* at) {
     V v;
     std::memcpy(&v, at, sizeof v);
@@ -301,7 +313,7 @@ void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, 
     const V g = Covered ? load(bg + b) & ~a : Bg ? load(bg + b) : V{0, 0};
 #pragma GCC unroll 4
     for (int p = 0; p < Planes; ++p) {
-      const V d = Apply<Mode, V>(load(rows[p] + b), a, g, ink128[p], bg128[p]);
+      const V d = Apply<Mode, V>(load(rows[p] + b), a, g, pc.ink128[p], pc.bg128[p]);
       std::memcpy(rows[p] + b, &d, sizeof d);
     }
   }
@@ -310,12 +322,41 @@ void ApplyRow(uint8_t* const* planeRows, const uint8_t* ink, const uint8_t* bg, 
     const uint64_t g = Covered ? Load64(bg + b) & ~a : Bg ? Load64(bg + b) : 0;
 #pragma GCC unroll 4
     for (int p = 0; p < Planes; ++p)
-      Store64(rows[p] + b, Apply<Mode, uint64_t>(Load64(rows[p] + b), a, g, ink64[p], bg64[p]));
+      Store64(rows[p] + b, Apply<Mode, uint64_t>(Load64(rows[p] + b), a, g, pc.ink64[p], pc.bg64[p]));
+  }
+  if (b == n) return;
+  if (room) {
+    // The masks' rows reach eight bytes past n; bytes at n and on are cut off.
+    const uint64_t keep = ~uint64_t(0) >> (8 * (8 - (n - b)));
+    const uint64_t a = Load64(ink + b) & keep;
+    const uint64_t g = (Covered ? Load64(bg + b) & ~a : Bg ? Load64(bg + b) : 0) & keep;
+#pragma GCC unroll 4
+    for (int p = 0; p < Planes; ++p)
+      Store64(rows[p] + b, Apply<Mode, uint64_t>(Load64(rows[p] + b), a, g, pc.ink64[p], pc.bg64[p]));
+    return;
   }
   for (; b < n; ++b) {
     const uint8_t g = Covered ? uint8_t(bg[b] & ~ink[b]) : Bg ? bg[b] : uint8_t(0);
     for (int p = 0; p < Planes; ++p)
-      rows[p][b] = Apply<Mode, uint8_t>(rows[p][b], ink[b], g, st.ink[plane0 + p], st.bg[plane0 + p]);
+      rows[p][b] = Apply<Mode, uint8_t>(rows[p][b], ink[b], g, pc.ink[p], pc.bg[p]);
+  }
+}
+
+template <uint16_t Mode, bool Bg, bool Covered, int Planes>
+void ApplyBandIn(const Surface& s, const RunStyle& st, BandMasks& bm, int r0, int rows,
+                 uint8_t edge, int plane0) {
+  const int n = bm.hi - bm.lo + 1;
+  const PlaneColours<Planes> pc(st, plane0);
+  for (int j = 0; j < rows; ++j) {
+    uint8_t* ink = bm.ink + j * bm.stride;
+    uint8_t* bg = Covered ? bm.bg : bm.bg + j * bm.stride;
+    ink[n - 1] &= edge;
+    if (Bg && !Covered) bg[n - 1] &= edge;
+    const uint32_t off = s.RowOffset(st.y + r0 + j) + uint32_t(bm.lo);
+    uint8_t* at[Planes];
+    for (int p = 0; p < Planes; ++p) at[p] = s.base[plane0 + p] + off;
+    const bool room = uint64_t(off) + uint64_t(n) + 8 <= s.room;
+    ApplyRow<Mode, Bg, Planes, Covered>(at, ink, bg, n, pc, room);
   }
 }
 
@@ -326,18 +367,11 @@ void ApplyBand(const Surface& s, const RunStyle& st, BandMasks& bm, int r0, int 
   const int past = (bm.hi + 1) * 8 - st.width;
   const uint8_t edge = past > 0 ? uint8_t(0xFF << past) : uint8_t(0xFF);
   if (Covered) bm.bg[n - 1] &= edge;
-  for (int j = 0; j < rows; ++j) {
-    uint8_t* ink = bm.ink + j * bm.stride;
-    uint8_t* bg = Covered ? bm.bg : bm.bg + j * bm.stride;
-    ink[n - 1] &= edge;
-    if (Bg && !Covered) bg[n - 1] &= edge;
-    uint8_t* at[4];
-    for (int p = 0; p < s.planes; ++p) at[p] = s.Row(p, st.y + r0 + j) + bm.lo;
-    if (s.planes == 4)
-      ApplyRow<Mode, Bg, 4, Covered>(at, ink, bg, n, st, 0);
-    else
-      for (int p = 0; p < s.planes; ++p) ApplyRow<Mode, Bg, 1, Covered>(at + p, ink, bg, n, st, p);
-  }
+  // Four planes under one load of the masks; other surfaces a plane at a time.
+  if (s.planes == 4)
+    ApplyBandIn<Mode, Bg, Covered, 4>(s, st, bm, r0, rows, edge, 0);
+  else
+    for (int p = 0; p < s.planes; ++p) ApplyBandIn<Mode, Bg, Covered, 1>(s, st, bm, r0, rows, edge, p);
 }
 
 // The glyphs of a run as prepared: the pixel columns they cover and whether they can take the

@@ -211,6 +211,37 @@ TEST_P(TextRuns, ListsInAnyOrderAndLongerThanOneBatch) {
   });
 }
 
+TEST_P(TextRuns, SingleGlyphsAtEveryShiftAndAtTheScreensEdges) {
+  RunText([] {
+    const bool twoColour = ActivePaneMode.MaxColor() < 2;
+    const uint16_t ink = twoColour ? 14 : 13, bk = twoColour ? 7 : 2;
+    const int maxx = ActivePaneMode.Maxx(), maxy = ActivePaneMode.Maxy();
+    PaintStripes();
+    SetProportional(false);
+    for (const fontptr font : {FONT14, pgcfnt}) {
+      ASSERT_TRUE(SetPaneFont(font));
+      const int h = PaneCharHeight();
+      const uint8_t c = font == pgcfnt ? 100 : uint8_t('W');
+      // Every pixel shift of the cell; the last row of the screen; the bottom right corner,
+      // where the cell runs off both edges and the page's last bytes are reached.
+      struct At {
+        int x, y;
+      };
+      std::vector<At> places;
+      for (int shift = 0; shift < 8; ++shift) places.push_back({40 + 17 * shift + shift, 12 + shift});
+      places.push_back({100, maxy - h + 1});
+      places.push_back({maxx - 5, maxy - 6});
+      places.push_back({maxx - 11, maxy - h / 2});
+      for (const At& at : places)
+        for (const Style& st : kStyles) {
+          SCOPED_TRACE(::testing::Message() << "at " << at.x << "," << at.y << " " << StyleName(st));
+          ExpectRun({c}, {uint16_t(at.x)}, at.y, ink, bk, st,
+                    [&] { PaneWrtChar(c, uint16_t(at.x), uint16_t(at.y), ink, bk); });
+        }
+    }
+  });
+}
+
 TEST_P(TextRuns, GlyphBytesPastTheEndOfMemoryReadAsZero) {
   RunText([] {
     const bool twoColour = ActivePaneMode.MaxColor() < 2;
