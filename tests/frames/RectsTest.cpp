@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "FramesFixture.h"
@@ -101,6 +103,122 @@ TEST(RectsTest, ManyPiecesInChainsAndHeapsComeOutDisjointWithTheLowestOwner) {
     MakeDisjoint(pieces);
     ExpectDisjointWithLowestOwner(in, pieces, "round " + std::to_string(round));
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The sweep as written out plainly: repeated over the whole list until it changes nothing,
+// each piece C from the top down cutting every piece below it, lowest first, a split part
+// (just above the part cut) met next. MakeDisjoint must give exactly its pieces, in its order.
+std::vector<Piece> PlainSweep(std::vector<Piece> pieces) {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int c = int(pieces.size()) - 1; c >= 1; --c) {
+      for (int s = 0; s < c;) {
+        Rect& lower = pieces[std::size_t(s)].r;
+        Rect o;
+        if (!Intersect(lower, pieces[std::size_t(c)].r, o)) {
+          ++s;
+          continue;
+        }
+        changed = true;
+        if (o == lower) {
+          pieces.erase(pieces.begin() + s);
+          --c;
+          continue;
+        }
+        Rect split{};
+        bool hasSplit = true;
+        if (o.x == lower.x && o.x1 == lower.x1) {
+          if (o.y == lower.y) {
+            lower.y = uint16_t(o.y1 + 1), hasSplit = false;
+          } else if (o.y1 == lower.y1) {
+            lower.y1 = uint16_t(o.y - 1), hasSplit = false;
+          } else {
+            split = {lower.x, lower.y, lower.x1, o.y1};
+            lower.y = uint16_t(o.y1 + 1);
+          }
+        } else if (o.y == lower.y && o.y1 == lower.y1) {
+          if (o.x == lower.x) {
+            lower.x = uint16_t(o.x1 + 1), hasSplit = false;
+          } else if (o.x1 == lower.x1) {
+            lower.x1 = uint16_t(o.x - 1), hasSplit = false;
+          } else {
+            split = {lower.x, lower.y, o.x1, lower.y1};
+            lower.x = uint16_t(o.x1 + 1);
+          }
+        } else if (lower.y < o.y) {
+          split = {lower.x, o.y, lower.x1, lower.y1};
+          lower.y1 = uint16_t(o.y - 1);
+        } else {
+          split = {lower.x, lower.y, lower.x1, o.y1};
+          lower.y = uint16_t(o.y1 + 1);
+        }
+        if (hasSplit) {
+          pieces.insert(pieces.begin() + s + 1, Piece{split, pieces[std::size_t(s)].owner});
+          ++c;
+        }
+        ++s;
+      }
+    }
+  }
+  return pieces;
+}
+
+TEST(RectsTest, TheSweepGivesThePiecesOfThePlainSweepInItsOrder) {
+  // Few pieces piled on a small field; hundreds in chains, heaps and apart; the staggered
+  // grids of small partials over a large one that the benchmarks slice; pieces of one
+  // rectangle, of one row or column, and pieces spanning others' width or height.
+  std::vector<std::pair<std::string, std::vector<Piece>>> inputs;
+  Rng rng(23);
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<Piece> pieces;
+    const int n = rng.Between(1, 10), field = round % 2 ? 12 : 40;
+    for (int i = 0; i < n; ++i) {
+      const int x = rng.Below(field), y = rng.Below(field);
+      const int w = rng.Below(3) == 0 ? rng.Below(2) : rng.Below(field / 2);
+      pieces.push_back({{uint16_t(x), uint16_t(y), uint16_t(x + w), uint16_t(y + rng.Below(field / 2))}, i});
+    }
+    inputs.emplace_back("small round " + std::to_string(round), pieces);
+  }
+  for (int round = 0; round < 10; ++round) {
+    std::vector<Piece> pieces;
+    const int n = rng.Between(200, 600);
+    for (int i = 0; i < n; ++i) {
+      int x = 0, y = 0, w = 0, h = 0;
+      switch (rng.Below(4)) {
+        case 0: x = (i * 7) % 300, y = (i * 5) % 200, w = rng.Between(8, 20), h = rng.Between(8, 20); break;
+        case 1: x = 400 + rng.Below(10), y = 50 + rng.Below(10), w = rng.Between(2, 30), h = rng.Between(2, 30); break;
+        case 2: x = rng.Below(300), y = rng.Below(300), w = rng.Between(100, 300), h = rng.Below(3); break;
+        default: x = rng.Between(0, 900), y = rng.Between(300, 900), w = rng.Below(4), h = rng.Below(4);
+      }
+      pieces.push_back({{uint16_t(x), uint16_t(y), uint16_t(x + w), uint16_t(y + h)}, i});
+    }
+    inputs.emplace_back("many round " + std::to_string(round), pieces);
+  }
+  for (const auto& [n, size] : {std::pair{100, 24}, std::pair{1000, 10}, std::pair{400, 7}}) {
+    // Pieces lowest first for the highest partial, the last partial pushed coming first.
+    std::vector<Piece> pieces;
+    const int across = 320 / (size + 2);
+    for (int i = n - 1; i >= 0; --i) {
+      const int x = 96 + (i % across) * (size + 2) + (i / across) % 3;
+      const int y = 100 + ((i / across) * (size + 2)) % (240 - size);
+      pieces.push_back({{uint16_t(x), uint16_t(y), uint16_t(x + size - 1), uint16_t(y + size - 1)}, n - 1 - i});
+    }
+    inputs.emplace_back("grid of " + std::to_string(n), pieces);
+  }
+  inputs.push_back({"one rectangle over and over", std::vector<Piece>(50, Piece{{5, 5, 9, 9}, 0})});
+  inputs.push_back({"edges of the field", {{{0, 0, 65535, 0}, 0}, {{65535, 0, 65535, 65535}, 1},
+                                           {{0, 0, 65535, 65535}, 2}, {{100, 0, 200, 0}, 3}}});
+  for (auto& [what, in] : inputs) {
+    for (std::size_t i = 0; i < in.size(); ++i) in[i].owner = int(i);
+    const std::vector<Piece> want = PlainSweep(in);
+    std::vector<Piece> got = in;
+    MakeDisjoint(got);
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(got[i].r, want[i].r) << what << ", piece " << i;
+      ASSERT_EQ(got[i].owner, want[i].owner) << what << ", piece " << i;
+    }
   }
 }
 
