@@ -1,6 +1,7 @@
 #include "frames/Rects.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pane {
 
@@ -65,82 +66,187 @@ Cut CutAgainst(Rect& s, const Rect& o, Rect& split, bool& hasSplit) {
   return Cut::Kept;  // not reached: o inside s is one of the cases above
 }
 
-// Cuts the parts of one piece, lowest first, against c, a part of a higher piece: the same
-// walk as the sweep over the whole list makes over them, a part split off being met next.
-// True when a part was cut.
-bool CutParts(std::vector<Rect>& parts, const Rect& c) {
-  bool changed = false;
-  std::size_t k = 0;
-  while (k < parts.size()) {
+// The sweep's working space, kept from one call to the next so that a warm sweep allocates
+// nothing. The sweep is a leaf: nothing it calls comes back into it.
+struct Scratch {
+  std::vector<uint32_t> cellStart;   // the grid's cells: their entries, cell by cell
+  std::vector<int> cellItems;
+  std::vector<uint32_t> lowerStart;  // each piece's lower neighbours, piece by piece
+  std::vector<int> lowerItems;
+  std::vector<std::pair<int, int>> pairs;  // (higher, lower) pieces that share pixels
+  std::vector<uint32_t> dims, fill;
+  struct Part {
+    Rect r;
+    int next;  // the next part up of the same piece; -1 for its last
+  };
+  std::vector<Part> parts;
+  std::vector<int> first;  // each piece's lowest part; -1 when nothing is left of it
+  std::vector<Rect> cutters;
+  std::vector<Piece> out;
+};
+
+Scratch& TheScratch() {
+  static thread_local Scratch s;
+  return s;
+}
+
+// The four comparisons in one test: most pairs tried share nothing, and one branch on all
+// four is better foreseen than four.
+bool Shares(const Rect& a, const Rect& b) {
+  return (int(a.x <= b.x1) & int(b.x <= a.x1) & int(a.y <= b.y1) & int(b.y <= a.y1)) != 0;
+}
+
+// The power of two nearest the middle value of v (as a shift), 0..16.
+uint32_t MedianShift(std::vector<uint32_t>& v) {
+  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+  const uint32_t m = v[v.size() / 2];
+  uint32_t k = 0;
+  while (k < 16 && (2u << k) <= m + (m >> 1)) ++k;  // 2^(k+1) no more than 1.5 m
+  return k;
+}
+
+// The pairs of pieces that share pixels, (higher, lower), in s.pairs. Few pieces are compared
+// all with all; many are put in a grid of cells about the size of a middling piece over their
+// bounding box, each compared only with the others of its cells, and a pair counted in the
+// one cell that holds the top left corner of what the two share.
+void OverlapPairs(const std::vector<Piece>& pieces, Scratch& s) {
+  const std::size_t n = pieces.size();
+  s.pairs.clear();
+  if (n <= 24) {
+    for (std::size_t i = 1; i < n; ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        if (Shares(pieces[i].r, pieces[j].r)) s.pairs.emplace_back(int(i), int(j));
+    return;
+  }
+  uint32_t bx = 0xFFFF, by = 0xFFFF, bx1 = 0, by1 = 0;
+  for (const Piece& p : pieces) {
+    bx = std::min<uint32_t>(bx, p.r.x), by = std::min<uint32_t>(by, p.r.y);
+    bx1 = std::max<uint32_t>(bx1, p.r.x1), by1 = std::max<uint32_t>(by1, p.r.y1);
+  }
+  s.dims.resize(n);
+  for (std::size_t i = 0; i < n; ++i) s.dims[i] = uint32_t(pieces[i].r.x1 - pieces[i].r.x) + 1;
+  uint32_t sx = MedianShift(s.dims);
+  for (std::size_t i = 0; i < n; ++i) s.dims[i] = uint32_t(pieces[i].r.y1 - pieces[i].r.y) + 1;
+  uint32_t sy = MedianShift(s.dims);
+  // No more cells than twice the pieces: a wide spread of small pieces gets larger cells.
+  const uint64_t most = std::max<uint64_t>(64, 2 * uint64_t(n));
+  uint64_t gx = ((bx1 - bx) >> sx) + 1, gy = ((by1 - by) >> sy) + 1;
+  while (gx * gy > most) {
+    if (gx >= gy)
+      ++sx;
+    else
+      ++sy;
+    gx = ((bx1 - bx) >> sx) + 1, gy = ((by1 - by) >> sy) + 1;
+  }
+  const std::size_t cells = std::size_t(gx * gy);
+  s.cellStart.assign(cells + 1, 0);
+  for (const Piece& p : pieces)
+    for (uint32_t cy = (p.r.y - by) >> sy; cy <= (p.r.y1 - by) >> sy; ++cy)
+      for (uint32_t cx = (p.r.x - bx) >> sx; cx <= (p.r.x1 - bx) >> sx; ++cx)
+        ++s.cellStart[cy * gx + cx + 1];
+  for (std::size_t c = 0; c < cells; ++c) s.cellStart[c + 1] += s.cellStart[c];
+  s.cellItems.resize(s.cellStart[cells]);
+  s.fill.assign(s.cellStart.begin(), s.cellStart.end() - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Rect& r = pieces[i].r;
+    for (uint32_t cy = (r.y - by) >> sy; cy <= (r.y1 - by) >> sy; ++cy)
+      for (uint32_t cx = (r.x - bx) >> sx; cx <= (r.x1 - bx) >> sx; ++cx)
+        s.cellItems[s.fill[cy * gx + cx]++] = int(i);
+  }
+  for (uint32_t cy = 0; cy < gy; ++cy)
+    for (uint32_t cx = 0; cx < gx; ++cx) {
+      const std::size_t c = cy * gx + cx;
+      // A cell's entries run in the pieces' order: b below a.
+      for (uint32_t ka = s.cellStart[c] + 1; ka < s.cellStart[c + 1]; ++ka) {
+        const int a = s.cellItems[ka];
+        const Rect& ra = pieces[std::size_t(a)].r;
+        for (uint32_t kb = s.cellStart[c]; kb < ka; ++kb) {
+          const int b = s.cellItems[kb];
+          const Rect& rb = pieces[std::size_t(b)].r;
+          if (!Shares(ra, rb)) continue;
+          if ((std::max<uint32_t>(ra.x, rb.x) - bx) >> sx != cx || (std::max<uint32_t>(ra.y, rb.y) - by) >> sy != cy)
+            continue;  // counted in another cell
+          s.pairs.emplace_back(a, b);
+        }
+      }
+    }
+}
+
+// Cuts the parts of piece j, lowest first, against c, a part of a higher piece: the same walk
+// as the sweep over the whole list makes over them, a part split off (just above the part
+// cut) met next. No part of j shares a pixel with c afterwards.
+void CutParts(Scratch& s, std::size_t j, const Rect& c) {
+  int before = -1;
+  for (int k = s.first[j]; k != -1;) {
     Rect o;
-    if (!Intersect(parts[k], c, o)) {
-      ++k;
+    if (!Intersect(s.parts[std::size_t(k)].r, c, o)) {
+      before = k;
+      k = s.parts[std::size_t(k)].next;
       continue;
     }
     Rect split;
     bool hasSplit = false;
-    const Cut cut = CutAgainst(parts[k], o, split, hasSplit);
-    if (cut == Cut::Dropped) {
-      parts.erase(parts.begin() + std::ptrdiff_t(k));
+    if (CutAgainst(s.parts[std::size_t(k)].r, o, split, hasSplit) == Cut::Dropped) {
+      const int next = s.parts[std::size_t(k)].next;
+      (before < 0 ? s.first[j] : s.parts[std::size_t(before)].next) = next;
+      k = next;
       continue;
     }
-    if (cut == Cut::Changed) changed = true;
-    if (hasSplit) parts.insert(parts.begin() + std::ptrdiff_t(k) + 1, split);
-    ++k;
-  }
-  return changed;
-}
-
-// For each piece, the lower pieces it shares pixels with: a pass along x over the pieces in
-// the order of their left edges, each compared only with the pieces still open there.
-std::vector<std::vector<int>> LowerNeighbours(const std::vector<Piece>& pieces) {
-  std::vector<int> order(pieces.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-  std::sort(order.begin(), order.end(), [&](int a, int b) {
-    return pieces[std::size_t(a)].r.x < pieces[std::size_t(b)].r.x;
-  });
-  std::vector<std::vector<int>> lower(pieces.size());
-  std::vector<int> open;
-  for (int i : order) {
-    const Rect& r = pieces[std::size_t(i)].r;
-    std::erase_if(open, [&](int k) { return pieces[std::size_t(k)].r.x1 < r.x; });
-    for (int k : open) {
-      const Rect& o = pieces[std::size_t(k)].r;
-      if (o.y <= r.y1 && r.y <= o.y1) lower[std::size_t(std::max(i, k))].push_back(std::min(i, k));
+    if (hasSplit) {
+      s.parts.push_back({split, s.parts[std::size_t(k)].next});
+      s.parts[std::size_t(k)].next = int(s.parts.size() - 1);
     }
-    open.push_back(i);
+    before = k;
+    k = s.parts[std::size_t(k)].next;
   }
-  return lower;
 }
 
 }  // namespace
 
 void MakeDisjoint(std::vector<Piece>& pieces) {
   // The sweep over the whole list takes each piece C from the top down and cuts every piece
-  // below it, lowest first. A cut changes only the piece cut, within its own rectangle, and
-  // its parts stay together in the list, so C need only meet the parts of the lower pieces
-  // whose rectangles share pixels with its own, each piece's parts in their order: the same
-  // cuts in the same order, at a cost that grows with the pieces that overlap, not with the
-  // square of all of them.
-  const std::vector<std::vector<int>> lower = LowerNeighbours(pieces);
-  if (std::all_of(lower.begin(), lower.end(), [](const auto& l) { return l.empty(); })) return;
-  std::vector<std::vector<Rect>> parts(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i) parts[i] = {pieces[i].r};
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (std::size_t i = pieces.size(); i-- > 1;) {
-      if (lower[i].empty()) continue;
-      // Parts of a piece share no pixel, so cutting lower pieces leaves piece i's own alone.
-      for (std::size_t c = parts[i].size(); c-- > 0;)
-        for (int j : lower[i])
-          if (CutParts(parts[std::size_t(j)], parts[i][c])) changed = true;
+  // below it, lowest first; it is repeated until it changes nothing. A cut changes only the
+  // piece cut, within its own rectangle, and its parts stay together in the list, so C need
+  // only meet the parts of the lower pieces whose rectangles share pixels with its own, each
+  // piece's parts in their order: the same cuts in the same order. The cuts of one C on
+  // different pieces touch different parts, so their order among the pieces does not matter.
+  // And one sweep is all it takes: when C is reached, the pieces above it have made their
+  // cuts in it, and a C walk leaves none of a lower piece's parts sharing a pixel with C; the
+  // sweep that would follow finds nothing to cut.
+  const std::size_t n = pieces.size();
+  if (n < 2) return;
+  Scratch& s = TheScratch();
+  OverlapPairs(pieces, s);
+  if (s.pairs.empty()) return;
+  s.lowerStart.assign(n + 1, 0);
+  for (const auto& [hi, lo] : s.pairs) ++s.lowerStart[std::size_t(hi) + 1];
+  for (std::size_t i = 0; i < n; ++i) s.lowerStart[i + 1] += s.lowerStart[i];
+  s.lowerItems.resize(s.pairs.size());
+  s.fill.assign(s.lowerStart.begin(), s.lowerStart.end() - 1);
+  for (const auto& [hi, lo] : s.pairs) s.lowerItems[s.fill[std::size_t(hi)]++] = lo;
+  s.parts.clear();
+  s.first.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    s.parts.push_back({pieces[i].r, -1});
+    s.first[i] = int(i);
+  }
+  for (std::size_t i = n; i-- > 1;) {
+    if (s.lowerStart[i] == s.lowerStart[i + 1]) continue;
+    // Parts of a piece share no pixel, so cutting lower pieces leaves piece i's own alone.
+    s.cutters.clear();
+    for (int k = s.first[i]; k != -1; k = s.parts[std::size_t(k)].next)
+      s.cutters.push_back(s.parts[std::size_t(k)].r);
+    for (uint32_t l = s.lowerStart[i]; l < s.lowerStart[i + 1]; ++l) {
+      const std::size_t j = std::size_t(s.lowerItems[l]);
+      for (std::size_t c = s.cutters.size(); c-- > 0;)
+        if (Shares(s.cutters[c], pieces[j].r)) CutParts(s, j, s.cutters[c]);
     }
   }
-  std::vector<Piece> out;
-  out.reserve(pieces.size());
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    for (const Rect& r : parts[i]) out.push_back({r, pieces[i].owner});
-  pieces = std::move(out);
+  s.out.clear();
+  for (std::size_t i = 0; i < n; ++i)
+    for (int k = s.first[i]; k != -1; k = s.parts[std::size_t(k)].next)
+      s.out.push_back({s.parts[std::size_t(k)].r, pieces[i].owner});
+  pieces.swap(s.out);
 }
 
 namespace {
