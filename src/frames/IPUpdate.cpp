@@ -85,16 +85,45 @@ void CollectPieces(ImagePartial stop, const Rect& r, std::vector<Piece>& pieces,
 
 }  // namespace ipimg
 
+namespace {
+
+// The image sizes of the pieces of one slicing. Every image of one rectangle size has the
+// same size, and the pieces come in few sizes: the driver is asked once for each, not once
+// for each piece. Kept for one slicing only, in which the mode cannot change.
+class PieceSizes {
+ public:
+  int32_t Of(const Rect& r) {
+    const uint16_t w = uint16_t(r.x1 - r.x), h = uint16_t(r.y1 - r.y);
+    Entry& e = entries_[(w * 31u + h) % kEntries];
+    if (!e.known || e.w != w || e.h != h) e = {w, h, BigImageSize(r.x, r.y, r.x1, r.y1), true};
+    return e.size;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 16;
+  struct Entry {
+    uint16_t w = 0, h = 0;
+    int32_t size = 0;
+    bool known = false;
+  };
+  Entry entries_[kEntries];
+};
+
+}  // namespace
+
 ImagePartial IPStackPartials(ImagePartial stop, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
   ImagePartial old = IPStack;
-  std::vector<ImagePartial> owners;
-  std::vector<Piece> pieces;
+  // Kept from one slicing to the next, so that a warm slicing allocates nothing for them;
+  // nothing below comes back here while they are used.
+  static std::vector<ImagePartial> owners;
+  static std::vector<Piece> pieces;
   ipimg::CollectPieces(stop, {x, y, x1, y1}, pieces, owners);
+  PieceSizes sizes;
   for (const Piece& pc : pieces) {
     IPInsert(IPStack, pc.r.x, pc.r.y, pc.r.x1, pc.r.y1);
     ImagePartial piece = IPStack;
     piece->partialstack = owners[std::size_t(pc.owner)];
-    piece->Imagesize = BigImageSize(pc.r.x, pc.r.y, pc.r.x1, pc.r.y1);
+    piece->Imagesize = sizes.Of(pc.r);
     VPGetMem(piece->Imagesave, piece->Imagesize);
   }
   return old;
