@@ -69,8 +69,8 @@ Cut CutAgainst(Rect& s, const Rect& o, Rect& split, bool& hasSplit) {
 // The sweep's working space, kept from one call to the next so that a warm sweep allocates
 // nothing. The sweep is a leaf: nothing it calls comes back into it.
 struct Scratch {
-  std::vector<uint32_t> cellStart;   // the grid's cells: their entries, cell by cell
-  std::vector<int> cellItems;
+  std::vector<int> order;                // the pieces by their left edges
+  std::vector<std::vector<int>> bands;   // the pieces open in each band of rows
   std::vector<uint32_t> lowerStart;  // each piece's lower neighbours, piece by piece
   std::vector<int> lowerItems;
   std::vector<std::pair<int, int>> pairs;  // (higher, lower) pieces that share pixels
@@ -96,19 +96,11 @@ bool Shares(const Rect& a, const Rect& b) {
   return (int(a.x <= b.x1) & int(b.x <= a.x1) & int(a.y <= b.y1) & int(b.y <= a.y1)) != 0;
 }
 
-// The power of two nearest the middle value of v (as a shift), 0..16.
-uint32_t MedianShift(std::vector<uint32_t>& v) {
-  std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-  const uint32_t m = v[v.size() / 2];
-  uint32_t k = 0;
-  while (k < 16 && (2u << k) <= m + (m >> 1)) ++k;  // 2^(k+1) no more than 1.5 m
-  return k;
-}
-
 // The pairs of pieces that share pixels, (higher, lower), in s.pairs. Few pieces are compared
-// all with all; many are put in a grid of cells about the size of a middling piece over their
-// bounding box, each compared only with the others of its cells, and a pair counted in the
-// one cell that holds the top left corner of what the two share.
+// all with all. Many are taken in the order of their left edges, each band of rows keeping
+// the pieces met so far that reach into it and still reach the current left edge: a piece
+// is compared only with those of its bands, all of which overlap it across, and a pair is
+// counted in the one band that holds the top row of what the two share.
 void OverlapPairs(const std::vector<Piece>& pieces, Scratch& s) {
   const std::size_t n = pieces.size();
   s.pairs.clear();
@@ -118,58 +110,56 @@ void OverlapPairs(const std::vector<Piece>& pieces, Scratch& s) {
         if (Shares(pieces[i].r, pieces[j].r)) s.pairs.emplace_back(int(i), int(j));
     return;
   }
-  uint32_t bx = 0xFFFF, by = 0xFFFF, bx1 = 0, by1 = 0;
-  for (const Piece& p : pieces) {
-    bx = std::min<uint32_t>(bx, p.r.x), by = std::min<uint32_t>(by, p.r.y);
-    bx1 = std::max<uint32_t>(bx1, p.r.x1), by1 = std::max<uint32_t>(by1, p.r.y1);
-  }
+  uint32_t by = 0xFFFF, by1 = 0;
+  for (const Piece& p : pieces) by = std::min<uint32_t>(by, p.r.y), by1 = std::max<uint32_t>(by1, p.r.y1);
+  // Bands a power of two rows high, near the height of a middling piece, and no more of
+  // them than pieces.
   s.dims.resize(n);
-  for (std::size_t i = 0; i < n; ++i) s.dims[i] = uint32_t(pieces[i].r.x1 - pieces[i].r.x) + 1;
-  uint32_t sx = MedianShift(s.dims);
   for (std::size_t i = 0; i < n; ++i) s.dims[i] = uint32_t(pieces[i].r.y1 - pieces[i].r.y) + 1;
-  uint32_t sy = MedianShift(s.dims);
-  // No more cells than twice the pieces: a wide spread of small pieces gets larger cells.
-  const uint64_t most = std::max<uint64_t>(64, 2 * uint64_t(n));
-  uint64_t gx = ((bx1 - bx) >> sx) + 1, gy = ((by1 - by) >> sy) + 1;
-  while (gx * gy > most) {
-    if (gx >= gy)
-      ++sx;
-    else
-      ++sy;
-    gx = ((bx1 - bx) >> sx) + 1, gy = ((by1 - by) >> sy) + 1;
-  }
-  const std::size_t cells = std::size_t(gx * gy);
-  s.cellStart.assign(cells + 1, 0);
-  for (const Piece& p : pieces)
-    for (uint32_t cy = (p.r.y - by) >> sy; cy <= (p.r.y1 - by) >> sy; ++cy)
-      for (uint32_t cx = (p.r.x - bx) >> sx; cx <= (p.r.x1 - bx) >> sx; ++cx)
-        ++s.cellStart[cy * gx + cx + 1];
-  for (std::size_t c = 0; c < cells; ++c) s.cellStart[c + 1] += s.cellStart[c];
-  s.cellItems.resize(s.cellStart[cells]);
-  s.fill.assign(s.cellStart.begin(), s.cellStart.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Rect& r = pieces[i].r;
-    for (uint32_t cy = (r.y - by) >> sy; cy <= (r.y1 - by) >> sy; ++cy)
-      for (uint32_t cx = (r.x - bx) >> sx; cx <= (r.x1 - bx) >> sx; ++cx)
-        s.cellItems[s.fill[cy * gx + cx]++] = int(i);
-  }
-  for (uint32_t cy = 0; cy < gy; ++cy)
-    for (uint32_t cx = 0; cx < gx; ++cx) {
-      const std::size_t c = cy * gx + cx;
-      // A cell's entries run in the pieces' order: b below a.
-      for (uint32_t ka = s.cellStart[c] + 1; ka < s.cellStart[c + 1]; ++ka) {
-        const int a = s.cellItems[ka];
-        const Rect& ra = pieces[std::size_t(a)].r;
-        for (uint32_t kb = s.cellStart[c]; kb < ka; ++kb) {
-          const int b = s.cellItems[kb];
-          const Rect& rb = pieces[std::size_t(b)].r;
-          if (!Shares(ra, rb)) continue;
-          if ((std::max<uint32_t>(ra.x, rb.x) - bx) >> sx != cx || (std::max<uint32_t>(ra.y, rb.y) - by) >> sy != cy)
-            continue;  // counted in another cell
-          s.pairs.emplace_back(a, b);
-        }
+  std::nth_element(s.dims.begin(), s.dims.begin() + std::ptrdiff_t(n / 2), s.dims.end());
+  const uint32_t middle = s.dims[n / 2];
+  uint32_t sy = 0;
+  while (sy < 16 && ((2u << sy) <= middle + (middle >> 1) || ((by1 - by) >> sy) >= n)) ++sy;
+  const std::size_t bands = ((by1 - by) >> sy) + 1;
+  // The pieces in the order of their left edges (equal edges in their own order): two
+  // passes of eight bits.
+  s.order.resize(n);
+  s.fill.resize(n);
+  uint32_t count[257];
+  for (int pass = 0; pass < 2; ++pass) {
+    const int shift = 8 * pass;
+    std::fill(std::begin(count), std::end(count), 0u);
+    for (std::size_t i = 0; i < n; ++i) ++count[((pieces[i].r.x >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    if (pass == 0) {
+      for (std::size_t i = 0; i < n; ++i) s.fill[count[pieces[i].r.x & 0xFF]++] = uint32_t(i);
+    } else {
+      for (std::size_t k = 0; k < n; ++k) {
+        const uint32_t i = s.fill[k];
+        s.order[count[pieces[i].r.x >> 8]++] = int(i);
       }
     }
+  }
+  if (s.bands.size() < bands) s.bands.resize(bands);
+  for (std::size_t b = 0; b < bands; ++b) s.bands[b].clear();
+  for (const int a : s.order) {
+    const Rect& ra = pieces[std::size_t(a)].r;
+    for (uint32_t b = (ra.y - by) >> sy; b <= (ra.y1 - by) >> sy; ++b) {
+      std::vector<int>& open = s.bands[b];
+      std::size_t kept = 0;
+      for (const int o : open) {
+        const Rect& ro = pieces[std::size_t(o)].r;
+        if (ro.x1 < ra.x) continue;  // ends left of this piece, and so of every piece after it
+        open[kept++] = o;
+        // ro began at or left of ra and reaches it: they overlap across.
+        if ((int(ro.y <= ra.y1) & int(ra.y <= ro.y1)) != 0 &&
+            (std::max<uint32_t>(ra.y, ro.y) - by) >> sy == b)
+          s.pairs.emplace_back(std::max(a, o), std::min(a, o));
+      }
+      open.resize(kept);
+      open.push_back(a);
+    }
+  }
 }
 
 // Cuts the parts of piece j, lowest first, against c, a part of a higher piece: the same walk
