@@ -94,19 +94,19 @@ class PieceSizes {
  public:
   int32_t Of(const Rect& r) {
     const uint16_t w = uint16_t(r.x1 - r.x), h = uint16_t(r.y1 - r.y);
-    Entry& e = entries_[(w * 31u + h) % kEntries];
+    Entry& e = entries_[((uint32_t(w) << 16 | h) * 2654435761u) >> (32 - kBits)];
     if (!e.known || e.w != w || e.h != h) e = {w, h, BigImageSize(r.x, r.y, r.x1, r.y1), true};
     return e.size;
   }
 
  private:
-  static constexpr std::size_t kEntries = 16;
+  static constexpr unsigned kBits = 4;  // 16 entries, by a multiplicative hash of the size
   struct Entry {
     uint16_t w = 0, h = 0;
     int32_t size = 0;
     bool known = false;
   };
-  Entry entries_[kEntries];
+  Entry entries_[1u << kBits];
 };
 
 }  // namespace

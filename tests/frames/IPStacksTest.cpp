@@ -102,6 +102,30 @@ TEST_F(IPStacksTest, AnOverlapCoveredByAHigherAndALowerPartialBelongsToTheLowerO
   });
 }
 
+TEST_F(IPStacksTest, EveryPieceGetsTheImageSizeOfItsOwnRectangle) {
+  // Covers in three widths (one, two and three bytes a row) and 24 heights, apart on a grid,
+  // and a few across them: the pieces come in more sizes than the slicing keeps at once,
+  // sizes of one width among them.
+  RunFrames(kMode, [] {
+    ImagePartial base = Push({0, 0, 399, 299}, 2);
+    for (int i = 0; i < 120; ++i) {
+      const uint16_t x = uint16_t(1 + (i % 12) * 33), y = uint16_t(1 + (i / 12) * 29);
+      const uint16_t w = uint16_t(i % 3 == 0 ? 5 : i % 3 == 1 ? 13 : 21), h = uint16_t(1 + (i * 7) % 24);
+      Push({x, y, uint16_t(x + w - 1), uint16_t(y + h - 1)}, uint16_t(3 + i % 12));
+    }
+    for (int i = 0; i < 4; ++i) Push({uint16_t(20 + 90 * i), 10, uint16_t(60 + 90 * i), 280}, 15);
+    ImagePartial old = IPStackPartials(base, 0, 0, 399, 299);
+    int pieces = 0;
+    for (ImagePartial p = old->nxtptr; p != nullptr; p = p->nxtptr, ++pieces) {
+      ASSERT_EQ(p->Imagesize, BigImageSize(p->x, p->y, p->x1, p->y1))
+          << p->x << "," << p->y << " - " << p->x1 << "," << p->y1;
+      ASSERT_GE(p->Imagesave->MemorySize, p->Imagesize);
+    }
+    EXPECT_GT(pieces, 120);
+    while (IPStack != old) IPPopImage();
+  });
+}
+
 TEST_F(IPStacksTest, AnUpdateNothingCoversPushesNoPieces) {
   RunFrames(kMode, [] {
     ImagePartial a = Push({10, 10, 100, 100}, 2);
