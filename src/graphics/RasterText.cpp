@@ -381,15 +381,12 @@ struct RunGlyphs {
   std::size_t n = 0;
   int left = 0, right = 0;  // the leftmost and rightmost column covered
   bool inOrder = true;
-  bool abutting = true;  // no glyph was left out (Abut checks the cells themselves)
+  bool abutting = true;  // each cell starts where the one before ends, none left out
 };
 
 // Each cell starts where the one before ends, none left out.
-bool Abut(const RunStyle& st, const RunGlyphs& run) {
-  if (!run.abutting) return false;
-  for (std::size_t i = 1; i < run.n; ++i)
-    if (run.glyph[i].x != run.glyph[i - 1].x + 8 * st.byteWidth) return false;
-  return true;
+bool Abut(const RunStyle&, const RunGlyphs& run) {
+  return run.abutting;
 }
 
 template <Merge M, bool Bg, uint16_t Mode>
@@ -504,35 +501,52 @@ void RPaneWrtChar(const DriverFamily& f, DriverCall& c) {
 
   // A single glyph is a run of one.
   const uint8_t* codes = c.codes.empty() ? &c.ch : c.codes.data();
+  const uint16_t* xs = c.codes.empty() ? nullptr : c.xs.data();
   const std::size_t count = c.codes.empty() ? 1 : c.codes.size();
   const uint32_t glyphBytes = uint32_t(st.height) * uint32_t(st.byteWidth);
   const int cell = (st.jagged ? 1 : 0) + 8 * st.byteWidth;  // columns a glyph row may cover
+  const int advance = 8 * st.byteWidth;                       // the step of abutting cells
+  // When every glyph of the font lies inside the address space, no glyph needs its room
+  // looked up.
+  const uint32_t glyphs = at + 265;
+  const bool allThere =
+      first > last || uint64_t(glyphs) + uint64_t(last - first + 1) * glyphBytes <= memmap::kSize;
+  const uint8_t* data = mem.Data();
   RunGlyphs run;
   for (std::size_t from = 0; from < count; from += kRunPiece) {
     const std::size_t to = std::min(count, from + kRunPiece);
-    run.n = 0;
-    run.left = st.width;
-    run.right = 0;
+    // In locals: a glyph stored could alias the run's and the style's members.
+    std::size_t n = 0;
+    int left = st.width, right = 0;
     // The window takes glyph rows of up to 56 pixels, in order, whose bytes are all there.
-    run.inOrder = st.byteWidth <= 7;
-    run.abutting = true;
+    bool inOrder = st.byteWidth <= 7;
+    bool abutting = true;
     int previous = 0;
+    const int width = st.width;
+    RunGlyph* out = run.glyph;
     for (std::size_t i = from; i < to; ++i) {
       const int ch = codes[i];
-      const int x = c.codes.empty() ? int(c.x) : int(c.xs[i]);
+      const int x = xs ? int(xs[i]) : int(c.x);
       // A code without a glyph draws nothing; a cell at or past the right edge shows nothing.
-      if (ch < first || ch > last || x >= st.width) {
-        run.abutting = false;
+      if (ch < first || ch > last || x >= width) {
+        abutting = false;
         continue;
       }
-      const uint32_t g = at + 265 + uint32_t(ch - first) * glyphBytes;
-      const uint32_t avail = uint32_t(std::min<std::size_t>(Memory::Room(g), glyphBytes));
-      if (avail < glyphBytes || x < previous) run.inOrder = false;
+      const uint32_t g = glyphs + uint32_t(ch - first) * glyphBytes;
+      const uint32_t avail =
+          allThere ? glyphBytes : uint32_t(std::min<std::size_t>(Memory::Room(g), glyphBytes));
+      if (avail < glyphBytes || x < previous) inOrder = false;
+      if (n != 0 && x != previous + advance) abutting = false;
       previous = x;
-      run.left = std::min(run.left, x);
-      run.right = std::max(run.right, x + cell - 1);
-      run.glyph[run.n++] = RunGlyph{avail ? mem.Data() + g : nullptr, avail, x};
+      left = std::min(left, x);
+      right = std::max(right, x + cell - 1);
+      out[n++] = RunGlyph{avail ? data + g : nullptr, avail, x};
     }
+    run.n = n;
+    run.left = left;
+    run.right = right;
+    run.inOrder = inOrder;
+    run.abutting = abutting;
     if (st.transp)
       DrawRun<true>(s, st, run);
     else
