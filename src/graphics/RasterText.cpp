@@ -18,7 +18,7 @@ constexpr uint16_t kModeMask = 0x18;
 // The widest row the masks hold; no mode's screen comes near it, and a wider surface is drawn
 // only up to it, so the masks are never written past their end.
 constexpr int kMaxRowBytes = 256;
-constexpr int kMaxStride = kMaxRowBytes + 16;
+constexpr int kMaxStride = kMaxRowBytes + 24;
 constexpr int kBandRows = 32;           // pixel rows of the masks
 constexpr std::size_t kRunPiece = 256;  // glyphs prepared at a time
 
@@ -389,15 +389,153 @@ bool Abut(const RunStyle&, const RunGlyphs& run) {
   return run.abutting;
 }
 
+// Abutting cells of one or two bytes per glyph row, no jagged rows: a row of the run's ink is
+// the glyphs' rows one after another, shifted by the first cell's pixel within its byte. The
+// rows of eight glyphs are built at once by transposing their bytes (eight rows of eight
+// glyphs, each glyph's rows read as one word), which costs a fraction of placing each glyph
+// byte on its own; the rest of the glyphs and bands of fewer than eight rows are copied a byte
+// at a time. The rows are built from byte 0 of the masks, shifted into place when the cells
+// do not start on a byte.
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+using U32x4 = uint32_t __attribute__((vector_size(16)));
+using U64x2 = uint64_t __attribute__((vector_size(16)));
+
+#if defined(__clang__)
+inline U8x16 Lo8(U8x16 a, U8x16 b) {
+  return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline U16x8 Lo16(U16x8 a, U16x8 b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+inline U16x8 Hi16(U16x8 a, U16x8 b) { return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+inline U32x4 Lo32(U32x4 a, U32x4 b) { return __builtin_shufflevector(a, b, 0, 4, 1, 5); }
+inline U32x4 Hi32(U32x4 a, U32x4 b) { return __builtin_shufflevector(a, b, 2, 6, 3, 7); }
+inline U64x2 Lo64(U64x2 a, U64x2 b) { return __builtin_shufflevector(a, b, 0, 2); }
+inline U64x2 Hi64(U64x2 a, U64x2 b) { return __builtin_shufflevector(a, b, 1, 3); }
+#else
+inline U8x16 Lo8(U8x16 a, U8x16 b) {
+  return __builtin_shuffle(a, b, U8x16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+}
+inline U16x8 Lo16(U16x8 a, U16x8 b) { return __builtin_shuffle(a, b, U16x8{0, 8, 1, 9, 2, 10, 3, 11}); }
+inline U16x8 Hi16(U16x8 a, U16x8 b) { return __builtin_shuffle(a, b, U16x8{4, 12, 5, 13, 6, 14, 7, 15}); }
+inline U32x4 Lo32(U32x4 a, U32x4 b) { return __builtin_shuffle(a, b, U32x4{0, 4, 1, 5}); }
+inline U32x4 Hi32(U32x4 a, U32x4 b) { return __builtin_shuffle(a, b, U32x4{2, 6, 3, 7}); }
+inline U64x2 Lo64(U64x2 a, U64x2 b) { return __builtin_shuffle(a, b, U64x2{0, 2}); }
+inline U64x2 Hi64(U64x2 a, U64x2 b) { return __builtin_shuffle(a, b, U64x2{1, 3}); }
+#endif
+
+// Eight bytes into the low half of a vector, sixteen into a whole one.
+inline U8x16 Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return U8x16(U64x2{v, 0});
+}
+inline U16x8 Load16(const uint8_t* p) {
+  U16x8 v;
+  std::memcpy(&v, p, 16);
+  return v;
+}
+
+// Rows r .. r + 7 of glyphs g[0..7] (one byte a row) into out rows 0..7 (out[j] + 8 bytes).
+inline void Transpose8x1(const RunGlyph* g, int r, uint8_t* const* out, int at) {
+  U8x16 a[8];
+  for (int i = 0; i < 8; ++i) a[i] = Load8(g[i].bits + r);
+  const U16x8 t0 = U16x8(Lo8(a[0], a[1])), t1 = U16x8(Lo8(a[2], a[3]));
+  const U16x8 t2 = U16x8(Lo8(a[4], a[5])), t3 = U16x8(Lo8(a[6], a[7]));
+  const U32x4 u0 = U32x4(Lo16(t0, t1)), u1 = U32x4(Hi16(t0, t1));
+  const U32x4 u2 = U32x4(Lo16(t2, t3)), u3 = U32x4(Hi16(t2, t3));
+  const U32x4 w[4] = {Lo32(u0, u2), Hi32(u0, u2), Lo32(u1, u3), Hi32(u1, u3)};
+  for (int k = 0; k < 4; ++k) {
+    std::memcpy(out[2 * k] + at, &w[k], 8);
+    std::memcpy(out[2 * k + 1] + at, reinterpret_cast<const uint8_t*>(&w[k]) + 8, 8);
+  }
+}
+
+// The same for glyphs of two bytes a row: out rows 0..7 take 16 bytes each.
+inline void Transpose8x2(const RunGlyph* g, int r, uint8_t* const* out, int at) {
+  U16x8 a[8];
+  for (int i = 0; i < 8; ++i) a[i] = Load16(g[i].bits + 2 * r);
+  for (int half = 0; half < 2; ++half) {
+    U32x4 t[4];
+    for (int k = 0; k < 4; ++k)
+      t[k] = U32x4(half ? Hi16(a[2 * k], a[2 * k + 1]) : Lo16(a[2 * k], a[2 * k + 1]));
+    const U64x2 u0 = U64x2(Lo32(t[0], t[1])), u1 = U64x2(Hi32(t[0], t[1]));
+    const U64x2 v0 = U64x2(Lo32(t[2], t[3])), v1 = U64x2(Hi32(t[2], t[3]));
+    const U64x2 rows[4] = {Lo64(u0, v0), Hi64(u0, v0), Lo64(u1, v1), Hi64(u1, v1)};
+    for (int k = 0; k < 4; ++k) std::memcpy(out[4 * half + k] + at, &rows[k], 16);
+  }
+}
+
+// Band rows r0 .. r1 - 1 of an abutting run into the ink masks (zero before), byte 0 the
+// masks' first byte. The masks' rows must reach 16 bytes past the run's bytes.
+void BuildAbuttingBand(BandMasks& bm, const RunStyle& st, const RunGlyphs& run, int r0, int r1) {
+  const int bw = st.byteWidth;
+  const int rows = r1 - r0;
+  const int n = int(run.n);
+  const int nb = n * bw;
+  const int sh = run.left & 7;
+  // Unshifted rows go straight into the masks, shifted ones first into a row of their own
+  // with a zero byte before it.
+  uint8_t flat[kBandRows][kMaxStride + 16];
+  uint8_t* dst[kBandRows];
+  for (int j = 0; j < rows; ++j) {
+    if (sh == 0) {
+      dst[j] = bm.ink + j * bm.stride;
+    } else {
+      flat[j][0] = 0;
+      dst[j] = flat[j] + 1;
+      std::memset(dst[j] + nb, 0, 16);
+    }
+  }
+  const int groups = rows >= 8 ? n / 8 : 0;
+  for (int q = 0; q < groups; ++q) {
+    const RunGlyph* g = run.glyph + 8 * q;
+    // Blocks of eight rows; the last one ends at the band's end, overlapping the one before.
+    for (int r = r0;; r += 8) {
+      const int rr = std::min(r, r1 - 8);
+      if (bw == 1)
+        Transpose8x1(g, rr, dst + (rr - r0), 8 * q);
+      else
+        Transpose8x2(g, rr, dst + (rr - r0), 16 * q);
+      if (rr + 8 >= r1) break;
+    }
+  }
+  for (int i = 8 * groups; i < n; ++i) {
+    const uint8_t* bits = run.glyph[i].bits;
+    for (int j = 0; j < rows; ++j)
+      for (int k = 0; k < bw; ++k) dst[j][i * bw + k] = bits[(r0 + j) * bw + k];
+  }
+  if (sh == 0) return;
+  // Byte b of the row takes its own byte shifted right and the byte before's low bits.
+  for (int j = 0; j < rows; ++j) {
+    uint8_t* out = bm.ink + j * bm.stride;
+    const uint8_t* in = dst[j];
+    for (int b = 0; b <= nb; b += 8) {
+      uint64_t v;
+      std::memcpy(&v, in + b, 8);
+      v = (__builtin_bswap64(v) >> sh) | (uint64_t(in[b - 1]) << (64 - sh));
+      Store64BE(out + b, v);
+    }
+  }
+}
+
+// Whether a run can take BuildAbuttingBand.
+bool Transposable(const RunStyle& st, const RunGlyphs& run) {
+  return run.inOrder && run.abutting && !st.jagged && (st.byteWidth == 1 || st.byteWidth == 2);
+}
+
 template <Merge M, bool Bg, uint16_t Mode>
 void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
   if (run.n == 0) return;
   BandMasks bm;
   bm.lo = run.left >> 3;
   bm.hi = std::min(run.right, st.width - 1) >> 3;
-  bm.stride = (bm.hi - bm.lo + 9 + 7) & ~7;
+  // Eight bytes past the covered ones for the window, sixteen for the transposed rows.
+  bm.stride = (bm.hi - bm.lo + 17 + 7) & ~7;
+  // Without background the abutting cells share no pixel: in every write mode the masks are
+  // the union of the inks.
+  const bool transposed = !Bg && Transposable(st, run);
   WindowStep plans[2][kRunPiece];
-  if (run.inOrder) {
+  if (run.inOrder && !transposed) {
     PlanWindow(run.glyph, run.n, 0, st.byteWidth, bm.lo, plans[0]);
     if (st.jagged) PlanWindow(run.glyph, run.n, 1, st.byteWidth, bm.lo, plans[1]);
   }
@@ -406,7 +544,9 @@ void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
     const std::size_t bytes = std::size_t(r1 - r0) * std::size_t(bm.stride);
     std::memset(bm.ink, 0, bytes);
     if (Bg) std::memset(bm.bg, 0, bytes);
-    if (!run.inOrder)
+    if (transposed)
+      BuildAbuttingBand(bm, st, run, r0, r1);
+    else if (!run.inOrder)
       for (std::size_t i = 0; i < run.n; ++i) PutGlyph<M, Bg>(bm, st, run.glyph[i], r0, r1);
     else if (st.byteWidth == 1)
       BuildBandInOrder<M, Bg, 1>(bm, st, plans, run.n, r0, r1);
@@ -427,19 +567,22 @@ void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
   bm.lo = run.left >> 3;
   const int last = std::min(run.right, st.width - 1);
   bm.hi = last >> 3;
-  bm.stride = (bm.hi - bm.lo + 9 + 7) & ~7;
+  bm.stride = (bm.hi - bm.lo + 17 + 7) & ~7;
   const int n = bm.hi - bm.lo + 1;
+  const bool transposed = Transposable(st, run);
   std::memset(bm.bg, 0xFF, std::size_t(n));
   bm.bg[0] &= uint8_t(0xFF >> (run.left & 7));
   bm.bg[n - 1] &= uint8_t(0xFF << (7 - (last & 7)));
   WindowStep plans[2][kRunPiece];
-  PlanWindow(run.glyph, run.n, 0, st.byteWidth, bm.lo, plans[0]);
+  if (!transposed) PlanWindow(run.glyph, run.n, 0, st.byteWidth, bm.lo, plans[0]);
   for (int r0 = st.firstRow; r0 < st.lastRow; r0 += kBandRows) {
     const int r1 = std::min(st.lastRow, r0 + kBandRows);
     std::memset(bm.ink, 0, std::size_t(r1 - r0) * std::size_t(bm.stride));
     // The cells share no pixel, so the union of the inks is what the last glyph over each
     // pixel leaves.
-    if (st.byteWidth == 1)
+    if (transposed)
+      BuildAbuttingBand(bm, st, run, r0, r1);
+    else if (st.byteWidth == 1)
       BuildBandInOrder<Merge::Union, false, 1>(bm, st, plans, run.n, r0, r1);
     else if (st.byteWidth == 2)
       BuildBandInOrder<Merge::Union, false, 2>(bm, st, plans, run.n, r0, r1);

@@ -242,6 +242,54 @@ TEST_P(TextRuns, SingleGlyphsAtEveryShiftAndAtTheScreensEdges) {
   });
 }
 
+// In fixed spacing the cells abut: the run's rows are the glyph rows one after another. Every
+// pixel shift of the first cell, runs of fewer and more than eight glyphs, glyphs under eight
+// rows high, and runs cut by the screen's right and bottom edges.
+TEST_P(TextRuns, AbuttingCellsAtEveryShiftAndCutAtTheEdges) {
+  RunText([] {
+    const bool twoColour = ActivePaneMode.MaxColor() < 2;
+    const uint16_t ink = twoColour ? 14 : 11, bk = twoColour ? 7 : 4;
+    const int maxx = ActivePaneMode.Maxx(), maxy = ActivePaneMode.Maxy();
+    PaintStripes();
+    SetProportional(false);
+    std::string text;
+    for (int i = 0; i < 90; ++i) text += char(33 + (i * 7) % 90);
+    std::string chinese;
+    for (int i = 0; i < 45; ++i) chinese += char(40 + (i * 5) % 60);
+    for (const fontptr font : {FONT14, pgcfnt, FONT07CP, F8x8bold}) {
+      ASSERT_TRUE(SetPaneFont(font));
+      const int h = PaneCharHeight(), adv = PaneCharMaxWidth();
+      const std::string& all = font == pgcfnt ? chinese : text;
+      struct Case {
+        int x, y;
+        std::size_t len;
+      };
+      std::vector<Case> cases;
+      for (int shift = 0; shift < 8; ++shift)
+        cases.push_back({8 * (shift + 1) + shift, 3 + (h + 2) * shift % (maxy - 2 * h),
+                         std::size_t(shift < 4 ? 5 + 3 * shift : 9 + 5 * shift)});
+      cases.push_back({5, maxy - 4, 20});             // five rows on the screen
+      cases.push_back({2, maxy - 10, 30});            // eleven rows
+      cases.push_back({maxx - 7 * adv + 3, 40, 12});  // off the right edge
+      cases.push_back({0, 60, std::size_t((maxx + 1) / adv)});
+      for (const Case& k : cases)
+        for (const Style& st : kStyles) {
+          const std::string str = all.substr(0, std::min(k.len, all.size()));
+          SCOPED_TRACE(::testing::Message() << "at " << k.x << "," << k.y << " " << str.size()
+                                            << " glyphs " << StyleName(st));
+          std::vector<uint8_t> codes;
+          std::vector<uint16_t> xs;
+          for (std::size_t i = 0; i < str.size(); ++i) {
+            codes.push_back(uint8_t(str[i]));
+            xs.push_back(uint16_t(k.x + int(i) * adv));
+          }
+          ExpectRun(codes, xs, k.y, ink, bk, st,
+                    [&] { OutPGTextXY(uint16_t(k.x), uint16_t(k.y), ink, bk, str); });
+        }
+    }
+  });
+}
+
 TEST_P(TextRuns, GlyphBytesPastTheEndOfMemoryReadAsZero) {
   RunText([] {
     const bool twoColour = ActivePaneMode.MaxColor() < 2;
