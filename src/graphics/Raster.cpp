@@ -743,7 +743,9 @@ int RowsWithRoom(const RowRun<Byte>& run, std::ptrdiff_t from, std::ptrdiff_t ne
   const std::ptrdiff_t room = end - (run.at + from) - need;
   if (run.count <= 0 || room < 0) return 0;
   if (run.stride <= 0) return run.count;
-  return int(std::min<std::ptrdiff_t>(run.count, room / run.stride + 1));
+  // Mostly the last row has room too, and no division is needed.
+  if (std::ptrdiff_t(run.count - 1) * run.stride <= room) return run.count;
+  return int(room / run.stride + 1);
 }
 
 // GetBits for many rows of one width: w bits from bit bx of rows of rowBits bits into
@@ -948,13 +950,19 @@ class RowCopier {
 
   bool Narrow() const { return narrow_; }
 
-  void Rows(RowRun<const uint8_t> src, const uint8_t* srcEnd, RowRun<uint8_t> dst,
-            const uint8_t* dstEnd) const {
+  // Narrow parts are moved inline, in the caller's loop over planes and banks.
+  [[gnu::always_inline]] void Rows(RowRun<const uint8_t> src, const uint8_t* srcEnd,
+                                   RowRun<uint8_t> dst, const uint8_t* dstEnd) const {
     if (write_.Outside() || w_ <= 0 || dst.count <= 0) return;
-    if (narrow_) {
+    if (narrow_)
       Narrow(src, srcEnd, dst, dstEnd);
-      return;
-    }
+    else
+      Wide(src, srcEnd, dst, dstEnd);
+  }
+
+ private:
+  [[gnu::noinline]] void Wide(const RowRun<const uint8_t>& src, const uint8_t* srcEnd,
+                              const RowRun<uint8_t>& dst, const uint8_t* dstEnd) const {
     auto op = [](uint64_t d, uint64_t v, uint64_t m) { return (d & ~m) | (v & m); };
     if ((sx_ & 7) == 0) {
       write_.Rows(dst, dstEnd, {src.at + (sx_ >> 3), src.stride, dst.count}, srcEnd, op);
@@ -971,30 +979,62 @@ class RowCopier {
     }
   }
 
- private:
-  // The narrow rows: whole eight-byte loads and stores where the buffers have room for them
-  // and the rows lie a stroke apart (a stroke that reaches into the next row would make that
-  // row's load wait for the store), exactly the row's own bytes otherwise.
-  void Narrow(RowRun<const uint8_t> src, const uint8_t* srcEnd, RowRun<uint8_t> dst,
-              const uint8_t* dstEnd) const {
+  // The narrow rows: whole eight-byte loads and stores where the buffers have room for them,
+  // exactly the row's own bytes otherwise. Where the destination's rows lie closer than a
+  // stroke, a row's stroke reaches into the rows after it and gives their bytes back the values
+  // they held: each row's old bytes are loaded before the row above is stored, so no load waits
+  // for the store before it (a byte past a row's own changes only at its own row's store,
+  // which comes later, so the value loaded early is still the one to give back). That needs
+  // the rows at least half a stroke apart; rows that follow each other with no byte between,
+  // replaced whole, take strokes with nothing read, each stroke's spill rewritten by the rows
+  // after it.
+  [[gnu::always_inline]] void Narrow(RowRun<const uint8_t> src, const uint8_t* srcEnd,
+                                     RowRun<uint8_t> dst, const uint8_t* dstEnd) const {
     const int count = std::min(src.count, dst.count);
     const int fastSrc = RowsWithRoom(src, sb_, 8, srcEnd);
-    const int fastDst = dst.stride >= 8 || dst.stride <= -8 ? RowsWithRoom(dst, db_, 8, dstEnd) : 0;
-    const int up = up_, ns = ns_, nd = nd_;
+    const int ns = ns_, nd = nd_, up = up_;
+    const std::ptrdiff_t ss = src.stride, ds = dst.stride;
     const uint64_t m = mask_;
     const uint8_t* q = src.at + sb_;
     uint8_t* d = dst.at + db_;
+    // One rotation shifts either way: the bits it brings round from the other end land
+    // outside the mask, the part lying inside one stroke at both shifts.
     auto bits = [&](const uint8_t* at, bool whole) {
       const uint64_t v = whole ? Load64BE(at) : __builtin_bswap64(LoadFew(at, ns));
-      return up >= 0 ? v << up : v >> -up;
+      return std::rotl(v, up);
     };
     int r = 0;
-    const int both = std::min({fastSrc, fastDst, count});
-    // Replacing, the row's own bytes take the bits with 0 past them; the bytes after them
-    // keep theirs.
-    const uint64_t keep = replaces_ ? (nd >= 8 ? 0 : ~uint64_t(0) >> (8 * nd)) : ~m;
-    for (; r < both; ++r, q += src.stride, d += dst.stride)
-      Store64BE(d, (Load64BE(d) & keep) | (bits(q, true) & m));
+    if (replaces_ && ds == nd) {
+      // The rows whose stroke ends inside the last row's bytes.
+      const int fit = std::min(fastSrc, count - (8 + nd - 1) / nd + 1);
+      for (; r < fit; ++r, q += ss, d += ds) {
+        const uint64_t v = __builtin_bswap64(bits(q, true) & m);
+        std::memcpy(d, &v, 8);
+      }
+    } else {
+      const int fastDst = ds >= 4 || ds <= -8 ? RowsWithRoom(dst, db_, 8, dstEnd) : 0;
+      const int both = std::min({fastSrc, fastDst, count});
+      // Replacing, the row's own bytes take the bits with 0 past them; the bytes after them
+      // keep theirs. The old bytes are merged in memory order, as they are loaded.
+      const uint64_t ownBytes = nd >= 8 ? 0 : ~uint64_t(0) >> (8 * nd);
+      const uint64_t keep = __builtin_bswap64(replaces_ ? ownBytes : ~m);
+      if (both > 0) {
+        uint64_t old;
+        std::memcpy(&old, d, 8);
+        for (; r + 1 < both; ++r, q += ss, d += ds) {
+          uint64_t next;
+          std::memcpy(&next, d + ds, 8);
+          const uint64_t v = (old & keep) | __builtin_bswap64(bits(q, true) & m);
+          std::memcpy(d, &v, 8);
+          old = next;
+        }
+        const uint64_t v = (old & keep) | __builtin_bswap64(bits(q, true) & m);
+        std::memcpy(d, &v, 8);
+        ++r;
+        q += ss;
+        d += ds;
+      }
+    }
     if (replaces_) {
       for (; r < count; ++r, q += src.stride, d += dst.stride)
         StoreFew(d, __builtin_bswap64(bits(q, r < fastSrc) & m), nd);

@@ -415,5 +415,76 @@ TEST_P(ImageTransferTest, ImagePartsPutOnTheScreenChangeOnlyTheirPixels) {
   });
 }
 
+TEST_P(ImageTransferTest, NarrowPartsAtEveryShiftChangeOnlyTheirPixels) {
+  // Every shift on each side, for widths around a byte and a stroke, into images of 1 to 9
+  // bytes a row: parts one row high or as high as the image, ending at the last byte of the
+  // destination (no room after it) or with bytes after it, image to image, screen to image,
+  // image to screen and whole images read from and put on the screen at the screen's edges.
+  RunIn([](const Video& v, std::mt19937& rng) {
+    v.Fill(rng);
+    for (int w : {1, 7, 8, 9, 41, 57, 64, 65})
+      for (int ss = 0; ss < 8; ++ss)
+        for (int ds = 0; ds < 8; ++ds) {
+          const int k = w + 8 * ss + ds;
+          Img src{}, dst{};
+          const int sw = ss + w + int(rng() % 3), sh = 1 + k % 4;
+          const int dw = ds + w + (k % 3 == 0 ? 0 : int(rng() % 8)), dh = 1 + (k / 4) % 4;
+          const int slack = (k & 1) ? 0 : 9;
+          const std::vector<uint8_t> sb = RandomImage(rng, v.Planes(), sw, sh, slack, src);
+          std::vector<uint8_t> db = RandomImage(rng, v.Planes(), dw, dh, slack, dst);
+          const int h = (k & 2) ? 1 : std::min(sh, dh), sy = sh - h, dy = dh - h;
+          SCOPED_TRACE(::testing::Message() << w << " pixels x " << h << " rows, shift " << ss
+                                            << " to " << ds << ", " << dst.bpr << "-byte rows");
+          // Image to image.
+          std::vector<uint8_t> want = db;
+          for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+              dst.SetPixel(want, ds + i, dy + j, src.Pixel(sb, ss + i, sy + j));
+          CopyIMG(uint16_t(ss), uint16_t(sy), uint16_t(ss + w - 1), uint16_t(sy + h - 1), sb,
+                  uint16_t(ds), uint16_t(dy), db);
+          ASSERT_EQ(db, want);
+          // Screen to image, from the screen's right edge or its last rows.
+          const std::vector<uint8_t> screen = v.Grab();
+          const int sx = (k & 4) ? v.width - w : 8 * (k % 20) + ss;
+          const int y = (k & 8) ? v.height - h : k % 50;
+          want = db;
+          for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+              dst.SetPixel(want, ds + i, dy + j, v.Pixel(screen, sx + i, y + j));
+          GetIMGPart(uint16_t(sx), uint16_t(y), uint16_t(sx + w - 1), uint16_t(y + h - 1),
+                     uint16_t(ds), uint16_t(dy), db);
+          ASSERT_EQ(db, want);
+          ASSERT_TRUE(v.Grab() == screen);
+          // Image to screen.
+          std::vector<uint8_t> wantScreen = screen;
+          for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+              v.SetPixel(wantScreen, sx + i, y + j, src.Pixel(sb, ss + i, sy + j));
+          PutIMGPart(uint16_t(ss), uint16_t(sy), uint16_t(ss + w - 1), uint16_t(sy + h - 1), sb,
+                     uint16_t(sx), uint16_t(y));
+          ASSERT_TRUE(v.Grab() == wantScreen);
+          // A whole image of the rectangle read from the screen into a block of its exact size
+          // (or with bytes after it), and put back shifted by ds.
+          Img fresh{v.Planes(), w, h, (w + 7) / 8};
+          std::vector<uint8_t> fb(
+              std::size_t(BigImageSize(0, 0, uint16_t(w - 1), uint16_t(h - 1))) +
+                  std::size_t(slack),
+              0xA5);
+          GetBitI(uint16_t(sx), uint16_t(y), uint16_t(sx + w - 1), uint16_t(y + h - 1), fb);
+          for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+              ASSERT_EQ(fresh.Pixel(fb, i, j), v.Pixel(wantScreen, sx + i, y + j)) << i << "," << j;
+          ASSERT_TRUE(fresh.TailsClear(fb));
+          for (int b = 0; b < slack; ++b) ASSERT_EQ(fb[fb.size() - 1 - std::size_t(b)], 0xA5);
+          const int px = std::min((sx & ~7) + ds, v.width - w);
+          for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+              v.SetPixel(wantScreen, px + i, y + j, fresh.Pixel(fb, i, j));
+          Putbiti(uint16_t(px), uint16_t(y), fb, FGNorm);
+          ASSERT_TRUE(v.Grab() == wantScreen);
+        }
+  });
+}
+
 }  // namespace
 }  // namespace pane
