@@ -110,33 +110,44 @@ void OverlapPairs(const std::vector<Piece>& pieces, Scratch& s) {
         if (Shares(pieces[i].r, pieces[j].r)) s.pairs.emplace_back(int(i), int(j));
     return;
   }
-  uint32_t by = 0xFFFF, by1 = 0;
-  for (const Piece& p : pieces) by = std::min<uint32_t>(by, p.r.y), by1 = std::max<uint32_t>(by1, p.r.y1);
-  // Bands a power of two rows high, near the height of a middling piece, and no more of
-  // them than pieces.
-  s.dims.resize(n);
-  for (std::size_t i = 0; i < n; ++i) s.dims[i] = uint32_t(pieces[i].r.y1 - pieces[i].r.y) + 1;
-  std::nth_element(s.dims.begin(), s.dims.begin() + std::ptrdiff_t(n / 2), s.dims.end());
-  const uint32_t middle = s.dims[n / 2];
+  uint32_t bx = 0xFFFF, bx1 = 0, by = 0xFFFF, by1 = 0;
+  for (const Piece& p : pieces) {
+    bx = std::min<uint32_t>(bx, p.r.x), bx1 = std::max<uint32_t>(bx1, p.r.x);
+    by = std::min<uint32_t>(by, p.r.y), by1 = std::max<uint32_t>(by1, p.r.y1);
+  }
+  // Bands a power of two rows high, near the height of a middling piece (the middle of up to
+  // 63 heights taken evenly through the pieces), and no more of them than pieces.
+  const std::size_t step = (n + 62) / 63;
+  s.dims.clear();
+  for (std::size_t i = 0; i < n; i += step) s.dims.push_back(uint32_t(pieces[i].r.y1 - pieces[i].r.y) + 1);
+  std::nth_element(s.dims.begin(), s.dims.begin() + std::ptrdiff_t(s.dims.size() / 2), s.dims.end());
+  const uint32_t middle = s.dims[s.dims.size() / 2];
   uint32_t sy = 0;
   while (sy < 16 && ((2u << sy) <= middle + (middle >> 1) || ((by1 - by) >> sy) >= n)) ++sy;
   const std::size_t bands = ((by1 - by) >> sy) + 1;
-  // The pieces in the order of their left edges (equal edges in their own order): two
-  // passes of eight bits.
+  // The pieces in the order of their left edges, equal edges in their own order: one
+  // counting pass when the edges lie within a span of 1024, else two passes of eight bits.
   s.order.resize(n);
-  s.fill.resize(n);
-  uint32_t count[257];
-  for (int pass = 0; pass < 2; ++pass) {
-    const int shift = 8 * pass;
-    std::fill(std::begin(count), std::end(count), 0u);
-    for (std::size_t i = 0; i < n; ++i) ++count[((pieces[i].r.x >> shift) & 0xFF) + 1];
-    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
-    if (pass == 0) {
-      for (std::size_t i = 0; i < n; ++i) s.fill[count[pieces[i].r.x & 0xFF]++] = uint32_t(i);
-    } else {
-      for (std::size_t k = 0; k < n; ++k) {
-        const uint32_t i = s.fill[k];
-        s.order[count[pieces[i].r.x >> 8]++] = int(i);
+  if (bx1 - bx < 1024) {
+    s.fill.assign(bx1 - bx + 2, 0);
+    for (const Piece& p : pieces) ++s.fill[p.r.x - bx + 1];
+    for (uint32_t v = 0; v <= bx1 - bx; ++v) s.fill[v + 1] += s.fill[v];
+    for (std::size_t i = 0; i < n; ++i) s.order[s.fill[pieces[i].r.x - bx]++] = int(i);
+  } else {
+    s.fill.resize(n);
+    uint32_t count[257];
+    for (int pass = 0; pass < 2; ++pass) {
+      const int shift = 8 * pass;
+      std::fill(std::begin(count), std::end(count), 0u);
+      for (std::size_t i = 0; i < n; ++i) ++count[((pieces[i].r.x >> shift) & 0xFF) + 1];
+      for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+      if (pass == 0) {
+        for (std::size_t i = 0; i < n; ++i) s.fill[count[pieces[i].r.x & 0xFF]++] = uint32_t(i);
+      } else {
+        for (std::size_t k = 0; k < n; ++k) {
+          const uint32_t i = s.fill[k];
+          s.order[count[pieces[i].r.x >> 8]++] = int(i);
+        }
       }
     }
   }
@@ -214,10 +225,10 @@ void MakeDisjoint(std::vector<Piece>& pieces) {
   s.lowerItems.resize(s.pairs.size());
   s.fill.assign(s.lowerStart.begin(), s.lowerStart.end() - 1);
   for (const auto& [hi, lo] : s.pairs) s.lowerItems[s.fill[std::size_t(hi)]++] = lo;
-  s.parts.clear();
+  s.parts.resize(n);
   s.first.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    s.parts.push_back({pieces[i].r, -1});
+    s.parts[i] = {pieces[i].r, -1};
     s.first[i] = int(i);
   }
   for (std::size_t i = n; i-- > 1;) {
@@ -233,6 +244,7 @@ void MakeDisjoint(std::vector<Piece>& pieces) {
     }
   }
   s.out.clear();
+  s.out.reserve(s.parts.size());
   for (std::size_t i = 0; i < n; ++i)
     for (int k = s.first[i]; k != -1; k = s.parts[std::size_t(k)].next)
       s.out.push_back({s.parts[std::size_t(k)].r, pieces[i].owner});

@@ -189,7 +189,7 @@ TEST(RectsTest, TheSweepGivesThePiecesOfThePlainSweepInItsOrder) {
         case 0: x = (i * 7) % 300, y = (i * 5) % 200, w = rng.Between(8, 20), h = rng.Between(8, 20); break;
         case 1: x = 400 + rng.Below(10), y = 50 + rng.Below(10), w = rng.Between(2, 30), h = rng.Between(2, 30); break;
         case 2: x = rng.Below(300), y = rng.Below(300), w = rng.Between(100, 300), h = rng.Below(3); break;
-        default: x = rng.Between(0, 900), y = rng.Between(300, 900), w = rng.Below(4), h = rng.Below(4);
+        default: x = rng.Between(0, round < 5 ? 900 : 60000), y = rng.Between(300, 900), w = rng.Below(4), h = rng.Below(4);
       }
       pieces.push_back({{uint16_t(x), uint16_t(y), uint16_t(x + w), uint16_t(y + h)}, i});
     }
