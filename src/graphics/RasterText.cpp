@@ -350,8 +350,12 @@ void ApplyBandIn(const Surface& s, const RunStyle& st, BandMasks& bm, int r0, in
   for (int j = 0; j < rows; ++j) {
     uint8_t* ink = bm.ink + j * bm.stride;
     uint8_t* bg = Covered ? bm.bg : bm.bg + j * bm.stride;
-    ink[n - 1] &= edge;
-    if (Bg && !Covered) bg[n - 1] &= edge;
+    // Only where the row is cut: a byte stored just before the words over it are loaded
+    // would stall the loads.
+    if (edge != 0xFF) {
+      ink[n - 1] &= edge;
+      if (Bg && !Covered) bg[n - 1] &= edge;
+    }
     const uint32_t off = s.RowOffset(st.y + r0 + j) + uint32_t(bm.lo);
     uint8_t* at[Planes];
     for (int p = 0; p < Planes; ++p) at[p] = s.base[plane0 + p] + off;
