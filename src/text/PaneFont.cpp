@@ -1,5 +1,9 @@
 #include "text/PaneFont.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
 #include "graphics/FastGrph.h"
 #include "platform/core/Runtime.h"
 #include "text/PaneFontData.h"
@@ -20,6 +24,16 @@ fontinfo ReadFontInfo(fontptr font) {
   const Memory& m = Mem();
   const uint32_t at = font.Linear();
   fontinfo f;
+  // The record has the header's layout: inside the address space one copy fills it (built
+  // field by field, its parts were stored apart and loaded again as one word, which stalls).
+  static_assert(sizeof(fontinfo) == fontofs::kByteWidth + 1 &&
+                offsetof(fontinfo, FontByteWidth) == fontofs::kByteWidth);
+  if constexpr (std::endian::native == std::endian::little) {
+    if (Memory::Room(at) >= sizeof f) {
+      std::memcpy(&f, m.Data() + at, sizeof f);
+      return f;
+    }
+  }
   f.Fontsignature = m.ReadW(at + fontofs::kSignature);
   f.FontHeight = m.ReadB(at + fontofs::kHeight);
   f.FontWidth = m.ReadB(at + fontofs::kWidth);
