@@ -36,6 +36,32 @@ bool PopMouseState(ImagePartial t) {
   return shown;
 }
 
+// Pixels between the screen and the image of p (a piece or its owner) over r, which lies inside
+// p's rectangle, within a use level the caller pushed. An open update's freeze already holds
+// the cursor off r, so these take no freeze of their own.
+void ScreenIntoImage(ImagePartial p, const Rect& r) {
+  if (p->Imagesave == nullptr) return;
+  VPUse(p->Imagesave);
+  const std::span<uint8_t> image = ipimg::Bytes(p->Imagesave, p->Imagesize);
+  if (r == RectOf(p))
+    GetBitI(r.x, r.y, r.x1, r.y1, image);
+  else
+    GetIMGPart(r.x, r.y, r.x1, r.y1, uint16_t(r.x - p->x), uint16_t(r.y - p->y), image);
+  VPUnUse(p->Imagesave);
+}
+
+void ImageOntoScreen(ImagePartial p, const Rect& r) {
+  if (p->Imagesave == nullptr) return;
+  VPUse(p->Imagesave);
+  const std::span<const uint8_t> image = ipimg::Bytes(p->Imagesave, p->Imagesize);
+  if (r == RectOf(p))
+    Putbiti(r.x, r.y, image, 0);
+  else
+    PutIMGPart(uint16_t(r.x - p->x), uint16_t(r.y - p->y), uint16_t(r.x1 - p->x),
+               uint16_t(r.y1 - p->y), image, r.x, r.y);
+  VPUnUse(p->Imagesave);
+}
+
 // The pieces above old, lowest first.
 template <class F>
 void ForEachPiece(ImagePartial old, F f) {
@@ -138,9 +164,10 @@ void IPPreparePartial(ImagePartial ip, uint16_t x, uint16_t y, uint16_t x1, uint
     ImagePartial old = IPStackPartials(ip, x, y, x1, y1);
     ForEachPiece(old, [](ImagePartial piece) {
       // The piece keeps what the screen shows; the owner's save-under, which is ip's own
-      // picture there, goes on the screen.
-      IPGetPartial(piece, piece->x, piece->y, piece->x1, piece->y1);
-      IPPutPartial(piece->partialstack, piece->x, piece->y, piece->x1, piece->y1);
+      // picture there, goes on the screen. Each piece lies inside r and inside its owner.
+      const Rect pr = RectOf(piece);
+      ScreenIntoImage(piece, pr);
+      ImageOntoScreen(piece->partialstack, pr);
     });
     PopVPlevel();
   }
@@ -153,12 +180,15 @@ void IPCommitUpdate() {
   // A commit without an open update would pop the partials of the whole stack.
   if (OpenUpdates == 0) return;
   --OpenUpdates;
+  // The prepare's freeze still holds the cursor off the pieces.
+  PushVPlevel();
   while (IPStack != nullptr && !IPStack->prepareupdate) {
     ImagePartial piece = IPStack;
-    IPGetPartial(piece->partialstack, piece->x, piece->y, piece->x1, piece->y1);
+    ScreenIntoImage(piece->partialstack, RectOf(piece));
     piece->ImageActive = true;
     IPPopImage();
   }
+  PopVPlevel();
   ImagePartial t = IPStack;
   if (t == nullptr) return;
   const bool shown = PopMouseState(t);
