@@ -1007,6 +1007,12 @@ class RowCopier {
     if (replaces_ && ds == nd) {
       // The rows whose stroke ends inside the last row's bytes.
       const int fit = std::min(fastSrc, count - (8 + nd - 1) / nd + 1);
+      for (; r + 1 < fit; r += 2, q += 2 * ss, d += 2 * ds) {
+        const uint64_t a = __builtin_bswap64(bits(q, true) & m);
+        const uint64_t b = __builtin_bswap64(bits(q + ss, true) & m);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + ds, &b, 8);
+      }
       for (; r < fit; ++r, q += ss, d += ds) {
         const uint64_t v = __builtin_bswap64(bits(q, true) & m);
         std::memcpy(d, &v, 8);
@@ -1021,6 +1027,16 @@ class RowCopier {
       if (both > 0) {
         uint64_t old;
         std::memcpy(&old, d, 8);
+        for (; r + 2 < both; r += 2, q += 2 * ss, d += 2 * ds) {
+          uint64_t next, after;
+          std::memcpy(&next, d + ds, 8);
+          const uint64_t a = (old & keep) | __builtin_bswap64(bits(q, true) & m);
+          std::memcpy(d, &a, 8);
+          std::memcpy(&after, d + 2 * ds, 8);
+          const uint64_t b = (next & keep) | __builtin_bswap64(bits(q + ss, true) & m);
+          std::memcpy(d + ds, &b, 8);
+          old = after;
+        }
         for (; r + 1 < both; ++r, q += ss, d += ds) {
           uint64_t next;
           std::memcpy(&next, d + ds, 8);
