@@ -184,9 +184,14 @@ void IPCommitUpdate() {
   PushVPlevel();
   while (IPStack != nullptr && !IPStack->prepareupdate) {
     ImagePartial piece = IPStack;
-    ScreenIntoImage(piece->partialstack, RectOf(piece));
-    piece->ImageActive = true;
-    IPPopImage();
+    // The drawing goes into the owner's save-under, and the piece's image, the picture of
+    // the partials above, back on the screen; then the piece, now drawn, is freed as a hidden
+    // partial.
+    const Rect pr = RectOf(piece);
+    ScreenIntoImage(piece->partialstack, pr);
+    ImageOntoScreen(piece, pr);
+    IPUnlink(piece);
+    IPDropPartial(piece);
   }
   PopVPlevel();
   ImagePartial t = IPStack;

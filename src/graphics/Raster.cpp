@@ -930,7 +930,8 @@ class RowCopier {
  public:
   // fresh: the destination rows are new and take their w bits with 0 past them, as an image
   // read leaves them.
-  RowCopier(int srcBits, int sx, int dstBits, int dx, int w, bool fresh = false)
+  [[gnu::always_inline]] RowCopier(int srcBits, int sx, int dstBits, int dx, int w,
+                                   bool fresh = false)
       : srcBits_(srcBits), sx_(sx), w_(w), write_(dstBits, dx, w, FGNorm, false) {
     // A part whose rows, at both shifts, lie inside one stroke: one load, one shift and one
     // merge a row.
@@ -1165,8 +1166,9 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
       else
         read.Rows({run.at, run.stride, run.count}, end, to);
     });
-    out += std::size_t(rows) * hd.bpr;
-    std::memset(out, 0, std::size_t(hd.h - uint32_t(rows)) * hd.bpr);
+    // The rows past the screen's last, if any, are 0.
+    if (uint32_t(rows) < hd.h)
+      std::memset(out + std::size_t(rows) * hd.bpr, 0, std::size_t(hd.h - uint32_t(rows)) * hd.bpr);
   }
 }
 
