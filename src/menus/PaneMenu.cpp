@@ -173,18 +173,39 @@ void OutMenuTextXY(int16_t x, int16_t y, uint16_t colour, std::string_view s, ui
   const ScreenMenuFonts fonts;
   const uint16_t maxx = ActivePaneMode ? ActivePaneMode.Maxx() : 0;
   const auto glyphs = LayOutMenuText(x, colour, s, width, maxx, MC.MenuSelectorcolor, fonts, Rules());
+  // Glyphs of one font and colour go to the driver as one run, which draws them as one after
+  // another; a run ends where the font or colour changes and after an underlined glyph, whose
+  // line comes before the next glyph.
+  constexpr std::size_t kRun = 256;
+  uint8_t codes[kRun];
+  uint16_t xs[kRun];
+  std::size_t n = 0;
+  bool small = false;
+  uint16_t runColour = 0;
+  const uint16_t gy = uint16_t(y);
+  const auto flush = [&] {
+    if (n == 0) return;
+    fonts.Select(small);
+    PaneWrtChars({codes, n}, {xs, n}, gy, runColour, MC.BarMenuColor);
+    n = 0;
+  };
   for (const MenuGlyph& g : glyphs) {
     // A right-aligned part wider than its room starts left of the screen: those characters
     // are not drawn (as screen words they would wrap round to the far right).
     if (g.x < 0 || g.x + g.width - 1 > 0xFFFF) continue;
-    fonts.Select(g.small);
-    const uint16_t gx = uint16_t(g.x), gy = uint16_t(y);
-    PaneWrtChar(g.c, gx, gy, g.color, MC.BarMenuColor);
+    if (n != 0 && (g.small != small || g.color != runColour || n == kRun)) flush();
+    small = g.small;
+    runColour = g.color;
+    const uint16_t gx = uint16_t(g.x);
+    codes[n] = g.c;
+    xs[n++] = gx;
     if (g.underline) {
+      flush();
       const uint16_t uy = uint16_t(y + PaneCharBase() + 2);
       FastLine(gx, uy, uint16_t(g.x + g.width - 1), uy, g.color);
     }
   }
+  flush();
 }
 
 void DropOptionMenu(OptionMPtr om) {
