@@ -947,6 +947,7 @@ class RowCopier {
     mask_ = (~uint64_t(0) >> ds) & (ds + w == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> (ds + w)));
     // Whole destination bytes taken: nothing of them stays, and nothing is read first.
     replaces_ = ds == 0 && (fresh || (w & 7) == 0);
+    lead_ = (8 + nd_ - 1) / nd_;
   }
 
   bool Narrow() const { return narrow_; }
@@ -1005,53 +1006,64 @@ class RowCopier {
       return std::rotl(v, up);
     };
     int r = 0;
-    if (replaces_ && ds == nd) {
-      // The rows whose stroke ends inside the last row's bytes.
-      const int fit = std::min(fastSrc, count - (8 + nd - 1) / nd + 1);
-      for (; r + 1 < fit; r += 2, q += 2 * ss, d += 2 * ds) {
-        const uint64_t a = __builtin_bswap64(bits(q, true) & m);
-        const uint64_t b = __builtin_bswap64(bits(q + ss, true) & m);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + ds, &b, 8);
+    // The rows that take whole strokes, each stroke's bits in memory order as word(at) gives
+    // them (the mask too): at one shift on both sides the bytes go through as they are.
+    auto strokes = [&](auto word) __attribute__((always_inline)) {
+      const uint64_t mm = __builtin_bswap64(m);
+      if (replaces_ && ds == nd) {
+        // The rows whose stroke ends inside the last row's bytes.
+        const int fit = std::min(fastSrc, count - lead_ + 1);
+        for (; r + 1 < fit; r += 2, q += 2 * ss, d += 2 * ds) {
+          const uint64_t a = word(q) & mm, b = word(q + ss) & mm;
+          std::memcpy(d, &a, 8);
+          std::memcpy(d + ds, &b, 8);
+        }
+        for (; r < fit; ++r, q += ss, d += ds) {
+          const uint64_t v = word(q) & mm;
+          std::memcpy(d, &v, 8);
+        }
+        return;
       }
-      for (; r < fit; ++r, q += ss, d += ds) {
-        const uint64_t v = __builtin_bswap64(bits(q, true) & m);
-        std::memcpy(d, &v, 8);
-      }
-    } else {
       const int fastDst = ds >= 4 || ds <= -8 ? RowsWithRoom(dst, db_, 8, dstEnd) : 0;
       const int both = std::min({fastSrc, fastDst, count});
+      if (both <= 0) return;
       // Replacing, the row's own bytes take the bits with 0 past them; the bytes after them
-      // keep theirs. The old bytes are merged in memory order, as they are loaded.
+      // keep theirs.
       const uint64_t ownBytes = nd >= 8 ? 0 : ~uint64_t(0) >> (8 * nd);
       const uint64_t keep = __builtin_bswap64(replaces_ ? ownBytes : ~m);
-      if (both > 0) {
-        uint64_t old;
-        std::memcpy(&old, d, 8);
-        for (; r + 2 < both; r += 2, q += 2 * ss, d += 2 * ds) {
-          uint64_t next, after;
-          std::memcpy(&next, d + ds, 8);
-          const uint64_t a = (old & keep) | __builtin_bswap64(bits(q, true) & m);
-          std::memcpy(d, &a, 8);
-          std::memcpy(&after, d + 2 * ds, 8);
-          const uint64_t b = (next & keep) | __builtin_bswap64(bits(q + ss, true) & m);
-          std::memcpy(d + ds, &b, 8);
-          old = after;
-        }
-        for (; r + 1 < both; ++r, q += ss, d += ds) {
-          uint64_t next;
-          std::memcpy(&next, d + ds, 8);
-          const uint64_t v = (old & keep) | __builtin_bswap64(bits(q, true) & m);
-          std::memcpy(d, &v, 8);
-          old = next;
-        }
-        const uint64_t v = (old & keep) | __builtin_bswap64(bits(q, true) & m);
-        std::memcpy(d, &v, 8);
-        ++r;
-        q += ss;
-        d += ds;
+      uint64_t old;
+      std::memcpy(&old, d, 8);
+      for (; r + 2 < both; r += 2, q += 2 * ss, d += 2 * ds) {
+        uint64_t next, after;
+        std::memcpy(&next, d + ds, 8);
+        const uint64_t a = (old & keep) | (word(q) & mm);
+        std::memcpy(d, &a, 8);
+        std::memcpy(&after, d + 2 * ds, 8);
+        const uint64_t b = (next & keep) | (word(q + ss) & mm);
+        std::memcpy(d + ds, &b, 8);
+        old = after;
       }
-    }
+      for (; r + 1 < both; ++r, q += ss, d += ds) {
+        uint64_t next;
+        std::memcpy(&next, d + ds, 8);
+        const uint64_t v = (old & keep) | (word(q) & mm);
+        std::memcpy(d, &v, 8);
+        old = next;
+      }
+      const uint64_t v = (old & keep) | (word(q) & mm);
+      std::memcpy(d, &v, 8);
+      ++r;
+      q += ss;
+      d += ds;
+    };
+    if (up != 0)
+      strokes([up](const uint8_t* at) { return __builtin_bswap64(std::rotl(Load64BE(at), up)); });
+    else
+      strokes([](const uint8_t* at) {
+        uint64_t v;
+        std::memcpy(&v, at, 8);
+        return v;
+      });
     if (replaces_) {
       for (; r < count; ++r, q += src.stride, d += dst.stride)
         StoreFew(d, __builtin_bswap64(bits(q, r < fastSrc) & m), nd);
@@ -1069,6 +1081,7 @@ class RowCopier {
   RowWriter write_;
   bool narrow_ = false, replaces_ = false;
   int sb_ = 0, db_ = 0, ns_ = 0, nd_ = 0, up_ = 0;
+  int lead_ = 1;  // rows a stroke reaches over where they follow with no byte between
   uint64_t mask_ = 0;
 };
 
