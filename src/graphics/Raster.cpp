@@ -1194,12 +1194,23 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
   const bool inv = (c.op & FGNot) != 0;
   const bool whole = rmw == FGNorm && !inv && WholeRows(s, c.x, hd, c.y);
   const int rows = RowsOn(c.y, hd.h, s.height);
-  const RowWriter write(s.width, c.x, int(hd.w), rmw, inv);
-  if (write.Outside()) return;
+  if (c.x < 0 || c.x >= s.width) return;  // wholly off the screen
   // A narrow image copied wholly onto the screen: one load, shift and merge a row.
   const bool copies = rmw == FGNorm && !inv && int64_t(c.x) + hd.w <= int64_t(s.width);
   const RowCopier narrow(int(hd.w), 0, s.width, c.x, copies ? int(hd.w) : 0);
   const uint8_t* inEnd = c.src.data() + c.src.size();
+  if (narrow.Narrow() && !whole) {
+    for (int p = 0; p < f.planes; ++p) {
+      const uint8_t* in = c.src.data() + PlaneStart(hd, f.planes, p);
+      const uint8_t* end = s.base[p] + s.room;
+      ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
+        narrow.Rows({in + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count}, inEnd,
+                    run, end);
+      });
+    }
+    return;
+  }
+  const RowWriter write(s.width, c.x, int(hd.w), rmw, inv);
   for (int p = 0; p < f.planes; ++p) {
     const uint8_t* in = c.src.data() + PlaneStart(hd, f.planes, p);
     if (whole) {
@@ -1207,13 +1218,6 @@ void RPutbiti(const DriverFamily& f, DriverCall& c) {
       continue;
     }
     const uint8_t* end = s.base[p] + s.room;
-    if (narrow.Narrow()) {
-      ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
-        narrow.Rows({in + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count}, inEnd,
-                    run, end);
-      });
-      continue;
-    }
     WithWriteMode(rmw, [&](auto op) {
       ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
         write.Rows(run, end, {in + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count},
