@@ -36,6 +36,34 @@ TEST_F(MachineTest, MemoryAccessIsBoundedAndHostPointersRoundTrip) {
   EXPECT_EQ(FarOf(nullptr), NilPtr);
 }
 
+// A byte, word or double word moves the video window's write count exactly when one of its
+// bytes lies in A0000h..BFFFFh; a word or double word is stored little-endian, and the part
+// of one that reaches past the address space is refused.
+TEST_F(MachineTest, WritesCountWhereAByteOfThemLiesInTheVideoWindow) {
+  struct Case {
+    uint32_t at;
+    int width;
+    bool counts;
+  };
+  const Case cases[] = {
+      {0x9FFFF, 1, false}, {0xA0000, 1, true},  {0xBFFFF, 1, true},  {0xC0000, 1, false},
+      {0x9FFFE, 2, false}, {0x9FFFF, 2, true},  {0xBFFFF, 2, true},  {0xC0000, 2, false},
+      {0x9FFFC, 4, false}, {0x9FFFD, 4, true},  {0xBFFFF, 4, true},  {0xC0000, 4, false},
+      {0xB0000, 4, true},  {memmap::kSize - 2, 4, false},
+  };
+  Memory& m = Mem();
+  for (const Case& c : cases) {
+    const uint64_t before = m.VideoWindowWrites();
+    if (c.width == 1) m.WriteB(c.at, 0x11);
+    if (c.width == 2) m.WriteW(c.at, 0x2211);
+    if (c.width == 4) m.WriteD(c.at, 0x44332211);
+    EXPECT_EQ(m.VideoWindowWrites() != before, c.counts) << std::hex << c.at << " width " << c.width;
+    for (int i = 0; i < c.width && c.at + i < memmap::kSize; ++i)
+      EXPECT_EQ(m.ReadB(c.at + i), 0x11 * (i + 1)) << std::hex << c.at << " byte " << i;
+  }
+  EXPECT_EQ(m.ReadB(memmap::kSize), 0);
+}
+
 TEST_F(MachineTest, VectorsNameRoutinesIretOrNothing) {
   int calls = 0;
   const FarPtr h = InstallRoutine(CodeArea::Program, [&](Registers& r) {

@@ -78,12 +78,30 @@ class Memory {
     NoteWrite(linear);
   }
   uint16_t ReadW(uint32_t linear) const { return uint16_t(ReadB(linear) | (ReadB(linear + 1) << 8)); }
+  // A word or double word wholly inside the array is stored with one bounds check and one
+  // test of the video window; one that reaches past the end goes byte by byte.
   void WriteW(uint32_t linear, uint16_t v) {
+    if (linear <= memmap::kSize - 2) [[likely]] {
+      uint8_t* p = bytes_ + linear;
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v >> 8);
+      NoteSmallWrite<2>(linear);
+      return;
+    }
     WriteB(linear, uint8_t(v));
     WriteB(linear + 1, uint8_t(v >> 8));
   }
   uint32_t ReadD(uint32_t linear) const { return ReadW(linear) | (uint32_t(ReadW(linear + 2)) << 16); }
   void WriteD(uint32_t linear, uint32_t v) {
+    if (linear <= memmap::kSize - 4) [[likely]] {
+      uint8_t* p = bytes_ + linear;
+      p[0] = uint8_t(v);
+      p[1] = uint8_t(v >> 8);
+      p[2] = uint8_t(v >> 16);
+      p[3] = uint8_t(v >> 24);
+      NoteSmallWrite<4>(linear);
+      return;
+    }
     WriteW(linear, uint16_t(v));
     WriteW(linear + 2, uint16_t(v >> 16));
   }
@@ -110,6 +128,15 @@ class Memory {
   }
 
  private:
+  // The N bytes from linear (inside the array) reach into the window: one subtraction and
+  // one comparison, as for a single byte.
+  template <uint32_t N>
+  void NoteSmallWrite(uint32_t linear) {
+    if (linear - (memmap::kVideoWindow - (N - 1)) < memmap::kVideoWindowBytes + (N - 1))
+      ++videoWrites_;
+  }
+
+
   uint8_t* bytes_;
   uint64_t videoWrites_ = 0;
 };
