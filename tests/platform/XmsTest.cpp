@@ -154,6 +154,20 @@ TEST_F(XmsTest, MovesBetweenConventionalMemoryAndBlocks) {
   ASSERT_EQ(Move(0, h, 2048, h, 2048).ax, 1);  // nothing to move at the very end
 }
 
+// The screen's change count sees a move into the video window as it sees any write there.
+TEST_F(XmsTest, AMoveIntoVideoMemoryMovesTheVideoWriteCount) {
+  const uint16_t h = Alloc(1);
+  uint64_t count = Mem().VideoWindowWrites();
+  ASSERT_EQ(Move(16, h, 0, 0, FarPtr(0x3000, 0).Packed()).ax, 1);
+  ASSERT_EQ(Move(16, 0, FarPtr(0xB800, 0).Packed(), h, 0).ax, 1);  // out of it: a read
+  EXPECT_EQ(Mem().VideoWindowWrites(), count);
+  ASSERT_EQ(Move(16, h, 0, 0, FarPtr(0x9FFF, 0x000E).Packed()).ax, 1);  // from below into it
+  EXPECT_NE(Mem().VideoWindowWrites(), count);
+  count = Mem().VideoWindowWrites();
+  ASSERT_EQ(Move(16, h, 0, 0, FarPtr(0xB800, 0).Packed()).ax, 1);
+  EXPECT_NE(Mem().VideoWindowWrites(), count);
+}
+
 TEST_F(XmsTest, MovesAreRefusedBeforeAnyByteMoves) {
   const uint16_t h = Alloc(1);
   uint32_t size = 0;

@@ -274,6 +274,9 @@ void XmsDriver::Move(Registers& r) {
   if (const uint8_t e = resolve(srcHandle, srcOfs, true, src)) return Fail(r, e);
   if (const uint8_t e = resolve(dstHandle, dstOfs, false, dst)) return Fail(r, e);
   if (length) std::memmove(dst, src, length);
+  // A move into conventional memory may reach the video window: the screen's change count
+  // must see it as it sees any other write there.
+  if (dstHandle == 0) Mem().NoteWrite(FarPtr::Unpack(dstOfs).Linear(), length);
   Succeed(r);
 }
 
