@@ -671,15 +671,20 @@ void PopVPlevel() {
 
 bool VMPageOut(int32_t size) {
   if (!HeapReady) InitPaneHeap();
-  // Pass 1, oldest first: blocks not in use at the current level.
-  for (VirtualPtr r = VPCursor; r != nullptr && VMMaxavail() < size;) {
+  // Pass 1, oldest first: blocks not in use at the current level. Only a page-out changes
+  // the room, so it is measured again only after one: the records passed over on the way
+  // (paged out, locked, in use) cost a test each, not a walk of the free list.
+  int32_t room = VMMaxavail();
+  for (VirtualPtr r = VPCursor; r != nullptr && room < size;) {
     VirtualPtr next = r->lstptr;
     if (r->MemoryPtr != nullptr && !r->MemoryLock && !r->MemoryPageOut &&
-        (!r->MemoryInUse || r->MemoryLevel != VPLevel))
+        (!r->MemoryInUse || r->MemoryLevel != VPLevel)) {
       PageOutVP(r);
+      room = VMMaxavail();
+    }
     r = next;
   }
-  if (VMMaxavail() < size) {
+  if (room < size) {
     // Pass 2: everything unlocked goes out, then the blocks in use at this level come back,
     // packed at the bottom of the free space.
     VirtualPtr start = VPCursor;
