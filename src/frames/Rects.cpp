@@ -5,16 +5,6 @@
 
 namespace pane {
 
-bool Intersect(const Rect& a, const Rect& b, Rect& o) {
-  if (a.x > b.x1 || b.x > a.x1 || a.y > b.y1 || b.y > a.y1) return false;
-  o = {std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-  return true;
-}
-
-bool Contains(const Rect& outer, const Rect& inner) {
-  return outer.x <= inner.x && inner.x1 <= outer.x1 && outer.y <= inner.y && inner.y1 <= outer.y1;
-}
-
 namespace {
 
 enum class Cut { Dropped, Changed, Kept };

@@ -16,9 +16,15 @@ struct Rect {
 };
 
 // The shared part of a and b in o; false (o untouched) when they share no pixel.
-bool Intersect(const Rect& a, const Rect& b, Rect& o);
+inline bool Intersect(const Rect& a, const Rect& b, Rect& o) {
+  if (a.x > b.x1 || b.x > a.x1 || a.y > b.y1 || b.y > a.y1) return false;
+  o = {a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.x1 < b.x1 ? a.x1 : b.x1, a.y1 < b.y1 ? a.y1 : b.y1};
+  return true;
+}
 // inner lies wholly inside outer.
-bool Contains(const Rect& outer, const Rect& inner);
+inline bool Contains(const Rect& outer, const Rect& inner) {
+  return outer.x <= inner.x && inner.x1 <= outer.x1 && outer.y <= inner.y && inner.y1 <= outer.y1;
+}
 
 // An overlap piece: a rectangle and the index of the partial it stands for.
 struct Piece {
