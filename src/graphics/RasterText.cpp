@@ -478,8 +478,10 @@ void BuildAbuttingBand(BandMasks& bm, const RunStyle& st, const RunGlyphs& run, 
   const int nb = n * bw;
   const int sh = run.left & 7;
   // Unshifted rows go straight into the masks, shifted ones first into a row of their own
-  // with a zero byte before it.
-  uint8_t flat[kBandRows][kMaxStride + 16];
+  // with a zero byte before it. Every row is stored in whole words at multiples of eight
+  // bytes, as the words that read it lie: a word loaded over bytes stored apart waits for
+  // them to reach the cache.
+  uint8_t flat[kBandRows][kMaxStride + 40];
   uint8_t* dst[kBandRows];
   for (int j = 0; j < rows; ++j) {
     if (sh == 0) {
@@ -487,7 +489,6 @@ void BuildAbuttingBand(BandMasks& bm, const RunStyle& st, const RunGlyphs& run, 
     } else {
       flat[j][0] = 0;
       dst[j] = flat[j] + 1;
-      std::memset(dst[j] + nb, 0, 16);
     }
   }
   const int groups = rows >= 8 ? n / 8 : 0;
@@ -503,13 +504,31 @@ void BuildAbuttingBand(BandMasks& bm, const RunStyle& st, const RunGlyphs& run, 
       if (rr + 8 >= r1) break;
     }
   }
-  for (int i = 8 * groups; i < n; ++i) {
-    const uint8_t* bits = run.glyph[i].bits;
-    for (int j = 0; j < rows; ++j)
-      for (int k = 0; k < bw; ++k) dst[j][i * bw + k] = bits[(r0 + j) * bw + k];
+  // The other glyphs a word of them at a time (eight of one byte, four of two), the word's
+  // bytes past the last glyph 0.
+  const int per = 8 / bw;
+  for (int i0 = 8 * groups; i0 < n; i0 += per) {
+    const int m = std::min(per, n - i0);
+    for (int j = 0; j < rows; ++j) {
+      const uint32_t r = uint32_t(r0 + j) * uint32_t(bw);
+      // In memory order: glyph t's bytes at t * bw (the words here are little-endian).
+      uint64_t w = 0;
+      for (int t = 0; t < m; ++t) {
+        const uint8_t* bits = run.glyph[i0 + t].bits + r;
+        w |= uint64_t(bw == 1 ? bits[0] : uint32_t(bits[0] | (bits[1] << 8))) << (8 * bw * t);
+      }
+      std::memcpy(dst[j] + i0 * bw, &w, 8);
+    }
   }
   if (sh == 0) return;
-  // Byte b of the row takes its own byte shifted right and the byte before's low bits.
+  // Zero words past the glyphs, then byte b of the row takes its own byte shifted right and
+  // the byte before's low bits.
+  const int end = (nb + 7) & ~7;
+  const uint64_t zero = 0;
+  for (int j = 0; j < rows; ++j) {
+    std::memcpy(dst[j] + end, &zero, 8);
+    std::memcpy(dst[j] + end + 8, &zero, 8);
+  }
   for (int j = 0; j < rows; ++j) {
     uint8_t* out = bm.ink + j * bm.stride;
     const uint8_t* in = dst[j];
@@ -546,7 +565,8 @@ void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
   for (int r0 = st.firstRow; r0 < st.lastRow; r0 += kBandRows) {
     const int r1 = std::min(st.lastRow, r0 + kBandRows);
     const std::size_t bytes = std::size_t(r1 - r0) * std::size_t(bm.stride);
-    std::memset(bm.ink, 0, bytes);
+    // Transposed rows are stored whole, every byte that is read.
+    if (!transposed) std::memset(bm.ink, 0, bytes);
     if (Bg) std::memset(bm.bg, 0, bytes);
     if (transposed)
       BuildAbuttingBand(bm, st, run, r0, r1);
@@ -581,7 +601,7 @@ void DrawRunIn(const Surface& s, const RunStyle& st, const RunGlyphs& run) {
   if (!transposed) PlanWindow(run.glyph, run.n, 0, st.byteWidth, bm.lo, plans[0]);
   for (int r0 = st.firstRow; r0 < st.lastRow; r0 += kBandRows) {
     const int r1 = std::min(st.lastRow, r0 + kBandRows);
-    std::memset(bm.ink, 0, std::size_t(r1 - r0) * std::size_t(bm.stride));
+    if (!transposed) std::memset(bm.ink, 0, std::size_t(r1 - r0) * std::size_t(bm.stride));
     // The cells share no pixel, so the union of the inks is what the last glyph over each
     // pixel leaves.
     if (transposed)
