@@ -445,6 +445,13 @@ TEST_P(ModeTest, ColumnsAndBarsDrawAsTheirPixelsOneByOne) {
         bars.push_back({uint16_t(16 + a), uint16_t(4 + a), uint16_t(16 + a + w - 1), uint16_t(30 + a)});
     bars.push_back({uint16_t(maxx - 37), uint16_t(maxy - 5), uint16_t(maxx + 100), uint16_t(maxy + 40)});
     bars.push_back({0, 0, maxx, 3});
+    // Nearly as wide as the screen, every phase of both edges; taller than 64 rows; down to
+    // the last row.
+    for (uint16_t a = 0; a < 8; ++a)
+      bars.push_back({uint16_t(3 + a), uint16_t(5 + a), uint16_t(maxx - 4 - 3 * a), uint16_t(40 + a)});
+    bars.push_back({5, 10, uint16_t(maxx - 6), 170});
+    bars.push_back({7, uint16_t(maxy - 70), uint16_t(maxx - 2), uint16_t(maxy + 5)});
+    bars.push_back({1, 20, maxx, 30});
     for (const BarRect& b : bars) {
       SCOPED_TRACE(::testing::Message() << "bar " << b.x << "," << b.y << "-" << b.x1 << "," << b.y1);
       uint64_t hash[2];
