@@ -134,11 +134,8 @@ struct Slots {
   }
   void Set(uint32_t ofs, uint32_t start, uint32_t end) {
     Touched(SlotLin(ofs), SlotLin(ofs) + 8);
-    // Both far pointers in one write, each offset word before its segment word.
-    const FarPtr a = Norm(start), b = Norm(end);
-    const uint8_t bytes[8] = {uint8_t(a.ofs), uint8_t(a.ofs >> 8), uint8_t(a.seg), uint8_t(a.seg >> 8),
-                              uint8_t(b.ofs), uint8_t(b.ofs >> 8), uint8_t(b.seg), uint8_t(b.seg >> 8)};
-    m.Write(SlotLin(ofs), bytes, sizeof bytes);
+    m.WriteD(SlotLin(ofs), Norm(start).Packed());
+    m.WriteD(SlotLin(ofs) + 4, Norm(end).Packed());
   }
   // The first slot (from the lowest) whose entry starts at or above linear; FFF8 + 8 when none.
   // Entries stay sorted by start, so this is a binary search.
