@@ -24,7 +24,6 @@ uint32_t g_staticNext = kStaticStart;
 uint32_t g_consoleBuffer = 0;
 constexpr uint32_t kConsoleBufferSize = 256;
 uint32_t g_machinesMade = 0;
-uint32_t g_machineSerial = 0;
 
 constexpr uint32_t kGrain = 8;
 uint32_t RoundUp(uint32_t size) { return (size + kGrain - 1) & ~(kGrain - 1); }
@@ -66,7 +65,7 @@ uint32_t TakeBlock(uint32_t n) {
 }  // namespace
 
 void ResetRuntime() {
-  g_machineSerial = ++g_machinesMade;
+  detail::g_machineSerial = ++g_machinesMade;
   ExitProc = nullptr;
   ExitCode = 0;
   g_runError = 0;
@@ -169,7 +168,9 @@ FarPtr AllocStatic(uint32_t size, uint32_t align) {
   return FarPtr::FromLinear(at);
 }
 
-uint32_t MachineSerial() { return g_machineSerial; }
+namespace detail {
+uint32_t g_machineSerial = 0;
+}
 
 uint8_t* PlaceStatic(const void* bytes, uint32_t size, uint32_t align) {
   const FarPtr at = AllocStatic(size, align);

@@ -66,7 +66,11 @@ uint8_t* PlaceStatic(const void* bytes, uint32_t size, uint32_t align = 16);
 // The machine whose program this is, as a number no other machine of the process had: a
 // unit that placed static blocks or routines keeps the number with them, and places them
 // again only in another machine (whose memory is fresh, even at the same host address).
-uint32_t MachineSerial();
+// Inline: units check it on every call that uses such a block.
+namespace detail {
+extern uint32_t g_machineSerial;
+}
+inline uint32_t MachineSerial() { return detail::g_machineSerial; }
 
 // ---- The text console ---------------------------------------------------------------------
 // Standard output through DOS (handle 1).
