@@ -623,6 +623,42 @@ void PutIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<cons
   Putbiti(dx, dy, part, FGNorm);
 }
 
+void CycleIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_t> a,
+              uint16_t bx, uint16_t by, std::span<uint8_t> b, uint16_t cx, uint16_t cy,
+              std::span<uint8_t> c) {
+  DriverCall call = Rect(x, y, x1, y1);
+  call.dx = bx;
+  call.dy = by;
+  call.ex = cx;
+  call.ey = cy;
+  call.dst = a;
+  call.dst2 = b;
+  call.dst3 = c;
+  if (CallDriver(drvslot::kCycleIMG, call) || !ActivePaneMode) return;
+  // Without the slot: the part cut to all three, c's part kept aside, then b's into c, a's
+  // into b and the kept part into a. An image shorter than its header claims takes nothing.
+  uint32_t aw = 0, ah = 0, bw = 0, bh = 0, cw = 0, ch = 0;
+  auto whole = [](std::span<const uint8_t> img, uint32_t w, uint32_t h) {
+    const int32_t need = BigImageSize(0, 0, uint16_t(w - 1), uint16_t(h - 1));
+    return need > 0 && img.size() >= std::size_t(need);
+  };
+  if (!ImageExtent(a, aw, ah) || !ImageExtent(b, bw, bh) || !ImageExtent(c, cw, ch) ||
+      !whole(a, aw, ah) || !whole(b, bw, bh) || !whole(c, cw, ch))
+    return;
+  const int64_t w = std::min({int64_t(x1) - x + 1, int64_t(aw) - x, int64_t(bw) - bx,
+                              int64_t(cw) - cx});
+  const int64_t h = std::min({int64_t(y1) - y + 1, int64_t(ah) - y, int64_t(bh) - by,
+                              int64_t(ch) - cy});
+  if (w <= 0 || h <= 0) return;
+  x1 = uint16_t(x + w - 1);
+  y1 = uint16_t(y + h - 1);
+  std::vector<uint8_t> kept = PartImage(x, y, x1, y1);
+  ExtractIMG(cx, cy, uint16_t(cx + w - 1), uint16_t(cy + h - 1), kept, c);
+  CopyIMG(bx, by, uint16_t(bx + w - 1), uint16_t(by + h - 1), b, cx, cy, c);
+  CopyIMG(x, y, x1, y1, a, bx, by, b);
+  OverlayIMG(x, y, kept, a);
+}
+
 void MCursorOn(int16_t x, int16_t y) {
   DriverCall c = Rect(x, y, x, y);
   CallDriver(drvslot::kMCursorOn, c);

@@ -54,6 +54,7 @@ constexpr uint16_t kInitVideoMode = 1;
 constexpr uint16_t kSetXLATTable = 2;
 constexpr uint16_t kSetVideoTable = 3;
 constexpr uint16_t kBigImageSize = 5;
+constexpr uint16_t kCycleIMG = 4;
 constexpr uint16_t kFastLine = 6;
 constexpr uint16_t kPutpixs = 8;
 constexpr uint16_t kGetBitI = 10;
@@ -302,6 +303,14 @@ void GetIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, uint16_t dx, u
 // the part (x, y)-(x1, y1) of src onto the screen with its corner at (dx, dy).
 void PutIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<const uint8_t> src,
                 uint16_t dx, uint16_t dy);
+
+// The part (x, y)-(x1, y1) of image a, relative to a, and the parts of the same size with
+// their corners at (bx, by) of image b and at (cx, cy) of image c, cycled in one pass: b
+// takes a's pixels, c takes b's, a takes c's. The part is cut to all three images; what lies
+// outside any of them is neither read nor written. The three are different blocks.
+void CycleIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_t> a,
+              uint16_t bx, uint16_t by, std::span<uint8_t> b, uint16_t cx, uint16_t cy,
+              std::span<uint8_t> c);
 
 // The toolkit's own mouse cursor, drawn from the active mode's MouseMask, MouseColor and hot
 // spot; MCursorOn saves the pixels it covers, MCursorOff puts them back.

@@ -38,6 +38,10 @@ struct DriverCall {
   const LineWindow* window = nullptr;  // FastLine: draw only the line's pixels inside it
   std::span<uint8_t> dst;          // image written
   std::span<const uint8_t> src;    // image read
+  // CycleIMG's second and third images (dst is its first) and the part's corner in the third
+  // ((dx, dy) is the corner in the second).
+  std::span<uint8_t> dst2, dst3;
+  int32_t ex = 0, ey = 0;
   int32_t result = 0;
   bool filled = false;  // the entry found the slot filled and ran its routine
 };

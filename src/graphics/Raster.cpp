@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/core/HostCopy.h"
 
@@ -1427,6 +1428,7 @@ void FillSharedRoutines(DriverFamily& f) {
   f.routines[drvslot::kCopyIMG] = RCopyIMG;
   f.routines[drvslot::kGetIMGPart] = RGetIMGPart;
   f.routines[drvslot::kPutIMGPart] = RPutIMGPart;
+  f.routines[drvslot::kCycleIMG] = RCycleIMG;
   f.routines[drvslot::kPaneWrtChar] = RPaneWrtChar;
   f.routines[drvslot::kMCursorOff] = RMCursorOff;
   f.routines[drvslot::kMCursorOn] = RMCursorOn;
@@ -1435,6 +1437,163 @@ void FillSharedRoutines(DriverFamily& f) {
   f.routines[drvslot::kFastBar] = RFastBar;
   f.routines[drvslot::kFastPatternBar] = RFastPatternBar;
   f.routines[drvslot::kfgforcechip] = RForceChip;
+}
+
+// ---- Cycling a part of three images ----------------------------------------------------------
+// CycleIMG: the same part of three images, at its own place and bit shift in each, goes round
+// in one pass over the rows: the second image takes the first's pixels, the third the
+// second's, the first the third's. A part whose rows fit one eight-byte stroke at all three
+// shifts takes one load, shift and merge a row in each image. A stroke stays inside its
+// image's block, and an image takes strokes only where its rows lie a stroke apart or more:
+// closer rows take their own bytes alone, so that no load waits for the store of the row
+// before it. Wider parts go a band of rows at a time through a buffer, with the row
+// transfers above: the first image's rows into the buffer, the third's into the first, the
+// second's into the third, the buffer into the second.
+
+namespace {
+
+// One image of a cycle in one plane: the part's first byte in its first row, the distance
+// between rows, where the block ends, and what a row of the part takes.
+struct CycleSide {
+  uint8_t* at = nullptr;
+  std::ptrdiff_t stride = 0;
+  const uint8_t* end = nullptr;
+  int s = 0;       // the part's first bit within its first byte
+  int n = 0;       // the bytes a row of the part touches (1..8)
+  uint64_t m = 0;  // the part's bits in a stroke from its first byte, the first byte highest
+};
+
+CycleSide NarrowSide(uint8_t* row0, std::ptrdiff_t stride, const uint8_t* end, int x, int w) {
+  CycleSide sd;
+  sd.at = row0 + (x >> 3);
+  sd.stride = stride;
+  sd.end = end;
+  sd.s = x & 7;
+  sd.n = (sd.s + w + 7) / 8;
+  const int stop = sd.s + w;  // at most 64
+  sd.m = (~uint64_t(0) >> sd.s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
+  return sd;
+}
+
+// Rows from..from+count-1 of a narrow cycle; an image with W set takes whole strokes.
+template <bool WA, bool WB, bool WC>
+void CycleNarrowRows(const CycleSide& a, const CycleSide& b, const CycleSide& c, int from,
+                     int count) {
+  uint8_t* pa = a.at + from * a.stride;
+  uint8_t* pb = b.at + from * b.stride;
+  uint8_t* pc = c.at + from * c.stride;
+  const int sa = a.s, sb = b.s, sc = c.s, na = a.n, nb = b.n, nc = c.n;
+  const uint64_t ma = a.m, mb = b.m, mc = c.m;
+  auto load = [](const uint8_t* p, int n, auto whole) {
+    return decltype(whole)::value ? Load64BE(p) : __builtin_bswap64(LoadFew(p, n));
+  };
+  auto store = [](uint8_t* p, uint64_t v, int n, auto whole) {
+    if constexpr (decltype(whole)::value)
+      Store64BE(p, v);
+    else
+      StoreFew(p, __builtin_bswap64(v), n);
+  };
+  for (int r = 0; r < count; ++r, pa += a.stride, pb += b.stride, pc += c.stride) {
+    const uint64_t va = load(pa, na, std::bool_constant<WA>());
+    const uint64_t vb = load(pb, nb, std::bool_constant<WB>());
+    const uint64_t vc = load(pc, nc, std::bool_constant<WC>());
+    store(pb, (vb & ~mb) | (((va << sa) >> sb) & mb), nb, std::bool_constant<WB>());
+    store(pc, (vc & ~mc) | (((vb << sb) >> sc) & mc), nc, std::bool_constant<WC>());
+    store(pa, (va & ~ma) | (((vc << sc) >> sa) & ma), na, std::bool_constant<WA>());
+  }
+}
+
+using CycleRows = void (*)(const CycleSide&, const CycleSide&, const CycleSide&, int, int);
+constexpr CycleRows kCycleRows[8] = {
+    CycleNarrowRows<false, false, false>, CycleNarrowRows<false, false, true>,
+    CycleNarrowRows<false, true, false>,  CycleNarrowRows<false, true, true>,
+    CycleNarrowRows<true, false, false>,  CycleNarrowRows<true, false, true>,
+    CycleNarrowRows<true, true, false>,   CycleNarrowRows<true, true, true>};
+
+void CycleNarrow(const CycleSide& a, const CycleSide& b, const CycleSide& c, int rows) {
+  // The rows, from the first, that have a whole stroke inside the block; none for an image
+  // whose rows lie closer than a stroke.
+  auto fast = [rows](const CycleSide& sd) {
+    if (sd.stride < 8) return 0;
+    return RowsWithRoom(RowRun<uint8_t>{sd.at, sd.stride, rows}, 0, 8, sd.end);
+  };
+  const int fa = fast(a), fb = fast(b), fc = fast(c);
+  int k = rows;
+  for (int f : {fa, fb, fc})
+    if (f > 0) k = std::min(k, f);
+  const int which = (fa > 0 ? 4 : 0) | (fb > 0 ? 2 : 0) | (fc > 0 ? 1 : 0);
+  if (which == 0) k = 0;
+  kCycleRows[which](a, b, c, 0, k);
+  kCycleRows[0](a, b, c, k, rows - k);
+}
+
+// One image's rows in one plane for the wide cycle: the first row's first byte.
+struct CyclePlane {
+  uint8_t* row0;
+  std::ptrdiff_t stride;
+  const uint8_t* end;
+  RowRun<uint8_t> Run(int r, int k) const { return {row0 + r * stride, stride, k}; }
+  RowRun<const uint8_t> In(int r, int k) const { return {row0 + r * stride, stride, k}; }
+};
+
+class WideCycle {
+ public:
+  WideCycle(int aw, int ax, int bw, int bx, int cw, int cx, int w)
+      : n_((w + 7) / 8), readA_(aw, ax, w), cToA_(cw, cx, aw, ax, w),
+        bToC_(bw, bx, cw, cx, w), bandToB_(w, 0, bw, bx, w) {}
+
+  void Rows(const CyclePlane& a, const CyclePlane& b, const CyclePlane& c, int rows) const {
+    uint8_t band[kBandBytes];
+    const int per = std::max(1, int(kBandBytes) / n_);
+    for (int r = 0; r < rows; r += per) {
+      const int k = std::min(per, rows - r);
+      readA_.Rows(a.In(r, k), a.end, {band, n_, k});
+      cToA_.Rows(c.In(r, k), c.end, a.Run(r, k), a.end);
+      bToC_.Rows(b.In(r, k), b.end, c.Run(r, k), c.end);
+      bandToB_.Rows({band, n_, k}, band + sizeof band, b.Run(r, k), b.end);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBandBytes = 8192;  // a row of the widest image, 65535 bits
+  int n_;
+  RowReader readA_;
+  RowCopier cToA_, bToC_, bandToB_;
+};
+
+}  // namespace
+
+void RCycleIMG(const DriverFamily& f, DriverCall& c) {
+  ImageHeader ah, bh, chd;
+  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, ah) ||
+      !ReadHeader(std::span<const uint8_t>(c.dst2.data(), c.dst2.size()), f.planes, bh) ||
+      !ReadHeader(std::span<const uint8_t>(c.dst3.data(), c.dst3.size()), f.planes, chd))
+    return;
+  if (c.x < 0 || c.y < 0 || c.dx < 0 || c.dy < 0 || c.ex < 0 || c.ey < 0) return;
+  const int64_t w = std::min({int64_t(c.x1) - c.x + 1, int64_t(ah.w) - c.x,
+                              int64_t(bh.w) - c.dx, int64_t(chd.w) - c.ex});
+  const int64_t h = std::min({int64_t(c.y1) - c.y + 1, int64_t(ah.h) - c.y,
+                              int64_t(bh.h) - c.dy, int64_t(chd.h) - c.ey});
+  if (w <= 0 || h <= 0) return;
+  const bool narrow = w + std::max({c.x & 7, c.dx & 7, c.ex & 7}) <= 64;
+  auto planeOf = [p0 = f.planes](std::span<uint8_t> img, const ImageHeader& hd, int p, int y) {
+    return CyclePlane{img.data() + PlaneStart(hd, p0, p) + std::size_t(y) * hd.bpr,
+                      std::ptrdiff_t(hd.bpr), img.data() + img.size()};
+  };
+  if (narrow) {
+    for (int p = 0; p < f.planes; ++p) {
+      const CyclePlane a = planeOf(c.dst, ah, p, c.y), b = planeOf(c.dst2, bh, p, c.dy),
+                       cc = planeOf(c.dst3, chd, p, c.ey);
+      CycleNarrow(NarrowSide(a.row0, a.stride, a.end, c.x, int(w)),
+                  NarrowSide(b.row0, b.stride, b.end, c.dx, int(w)),
+                  NarrowSide(cc.row0, cc.stride, cc.end, c.ex, int(w)), int(h));
+    }
+    return;
+  }
+  const WideCycle wide(int(ah.w), c.x, int(bh.w), c.dx, int(chd.w), c.ex, int(w));
+  for (int p = 0; p < f.planes; ++p)
+    wide.Rows(planeOf(c.dst, ah, p, c.y), planeOf(c.dst2, bh, p, c.dy),
+              planeOf(c.dst3, chd, p, c.ey), int(h));
 }
 
 }  // namespace pane

@@ -1,0 +1,268 @@
+// CycleIMG, the same part of three image blocks going round in one pass, against a pixel
+// model in every adapter's mode (four planes and one), through the driver's slot and through
+// the fallback of a driver that leaves the slot empty: a table of edge cases (every shift on
+// each side, widths about a byte and a stroke, wide rows, parts ending at the right and lower
+// edges of images with no byte after them, parts cut at those edges, one-row and one-column
+// parts) and seeded random parts. After each call the three blocks must equal the model byte
+// for byte, their bits past the part and the bytes after them included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "GraphicsFixture.h"
+#include "graphics/PGIDriver.h"
+#include "platform/core/Runtime.h"
+
+namespace pane {
+namespace {
+
+using testing::GraphicsTest;
+
+// An image block's layout: height, bytes per row, last mask, then the planes from the highest.
+struct Img {
+  int planes = 1, w = 0, h = 0, bpr = 0;
+  std::size_t Byte(int p, int i, int j) const {
+    return 6 + std::size_t(planes - 1 - p) * std::size_t(bpr) * std::size_t(h) +
+           std::size_t(j) * std::size_t(bpr) + std::size_t(i >> 3);
+  }
+  int Pixel(const std::vector<uint8_t>& b, int i, int j) const {
+    int c = 0;
+    for (int p = 0; p < planes; ++p)
+      if (b[Byte(p, i, j)] & (0x80 >> (i & 7))) c |= 1 << p;
+    return c;
+  }
+  void SetPixel(std::vector<uint8_t>& b, int i, int j, int c) const {
+    for (int p = 0; p < planes; ++p) {
+      uint8_t& v = b[Byte(p, i, j)];
+      const uint8_t bit = uint8_t(0x80 >> (i & 7));
+      v = uint8_t((c >> p) & 1 ? v | bit : v & ~bit);
+    }
+  }
+};
+
+// A block of random bytes under a valid header for w x h, followed by `slack` random bytes.
+std::vector<uint8_t> RandomImage(std::mt19937& rng, int planes, int w, int h, int slack, Img& img) {
+  img = {planes, w, h, (w + 7) / 8};
+  std::vector<uint8_t> b(6 + std::size_t(planes) * std::size_t(img.bpr) * std::size_t(h) +
+                         std::size_t(slack));
+  for (uint8_t& v : b) v = uint8_t(rng());
+  b[0] = uint8_t(h);
+  b[1] = uint8_t(h >> 8);
+  b[2] = uint8_t(img.bpr);
+  b[3] = uint8_t(img.bpr >> 8);
+  b[4] = (w & 7) ? uint8_t(0xFF << (8 - (w & 7))) : 0xFF;
+  b[5] = 0;
+  return b;
+}
+
+// One cycle: a part of w x h asked for at (x, y) of a, (bx, by) of b, (cx, cy) of c.
+struct Cycle {
+  int x, y, w, h, bx, by, cx, cy;
+};
+
+// The three blocks and what the cycle must leave in them.
+struct Three {
+  Img ia, ib, ic;
+  std::vector<uint8_t> a, b, c;
+};
+
+// Runs the cycle and checks the three blocks against the model; "" or what differs.
+std::string RunAndCheck(Three& t, const Cycle& k) {
+  const int w = std::min({k.w, t.ia.w - k.x, t.ib.w - k.bx, t.ic.w - k.cx});
+  const int h = std::min({k.h, t.ia.h - k.y, t.ib.h - k.by, t.ic.h - k.cy});
+  std::vector<uint8_t> wa = t.a, wb = t.b, wc = t.c;
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) {
+      t.ib.SetPixel(wb, k.bx + i, k.by + j, t.ia.Pixel(t.a, k.x + i, k.y + j));
+      t.ic.SetPixel(wc, k.cx + i, k.cy + j, t.ib.Pixel(t.b, k.bx + i, k.by + j));
+      t.ia.SetPixel(wa, k.x + i, k.y + j, t.ic.Pixel(t.c, k.cx + i, k.cy + j));
+    }
+  CycleIMG(uint16_t(k.x), uint16_t(k.y), uint16_t(k.x + k.w - 1), uint16_t(k.y + k.h - 1), t.a,
+           uint16_t(k.bx), uint16_t(k.by), t.b, uint16_t(k.cx), uint16_t(k.cy), t.c);
+  std::string what;
+  if (t.a != wa) what += " first";
+  if (t.b != wb) what += " second";
+  if (t.c != wc) what += " third";
+  if (what.empty()) return what;
+  return "differs in the" + what + " image: " + std::to_string(k.w) + "x" + std::to_string(k.h) +
+         " at " + std::to_string(k.x) + "," + std::to_string(k.y) + " of " +
+         std::to_string(t.ia.w) + "x" + std::to_string(t.ia.h) + ", " + std::to_string(k.bx) +
+         "," + std::to_string(k.by) + " of " + std::to_string(t.ib.w) + "x" +
+         std::to_string(t.ib.h) + ", " + std::to_string(k.cx) + "," + std::to_string(k.cy) +
+         " of " + std::to_string(t.ic.w) + "x" + std::to_string(t.ic.h);
+}
+
+// A copy of a carried driver without the cycle's slot, registered under the same mode name so
+// that it is found first.
+void RegisterWithoutCycle(const DriverFamily& family, const ModeSpec& mode) {
+  const uint32_t filled = FilledSlots(family) & ~(1u << drvslot::kCycleIMG);
+  const std::vector<uint8_t> img = BuildDriverImage("test driver", "NOCYCLE", family.id,
+                                                    std::vector<ModeSpec>{mode}, filled);
+  auto* block = static_cast<uint8_t*>(GetMem(uint32_t(img.size()) + 32));
+  std::memcpy(block, img.data(), img.size());
+  ASSERT_EQ(RegisterPGIDriver(FarOf(block)), grOk);
+}
+
+using CycleParam = std::tuple<const char*, bool>;  // mode, through the fallback
+
+class ImageCycleTest : public GraphicsTest, public ::testing::WithParamInterface<CycleParam> {
+ protected:
+  ImageCycleTest() {
+    const std::string m = std::get<0>(GetParam());
+    if (m.rfind("CGA", 0) == 0) config.adapter = AdapterKind::CGA;
+    if (m.rfind("HERC", 0) == 0) config.adapter = AdapterKind::Hercules;
+  }
+  void RunIn(const std::function<void(int planes)>& body) {
+    RunGfx([&] {
+      const std::string mode = std::get<0>(GetParam());
+      Enter(mode);
+      const VideoInfoPtr carried = ActivePaneMode;
+      const int planes = carried.MaxColor() == 15 ? 4 : 1;
+      if (std::get<1>(GetParam())) {
+        const DriverFamily& family = planes == 4              ? GREVGA16Family()
+                                     : mode == "CGA640x200x2" ? GRCGABWFamily()
+                                                              : GRHERCBWFamily();
+        const ModeSpec desc{mode.c_str(),
+                            carried.ModeNumber(),
+                            uint16_t(carried.Maxx() + 1),
+                            uint16_t(carried.Maxy() + 1),
+                            8,
+                            8,
+                            uint16_t(carried.MaxColor() + 1),
+                            carried.MaxPages(),
+                            carried.ScreenSeg(),
+                            carried.BytesPerLine(),
+                            10000};
+        RegisterWithoutCycle(family, desc);
+        ASSERT_EQ(SetGraphicMode(mode, ""), grOk);
+        ASSERT_NE(ActivePaneMode, carried);
+      }
+      // The slot is filled in the carried driver and empty in the copy.
+      DriverCall probe;
+      ASSERT_EQ(CallDriver(drvslot::kCycleIMG, probe), !std::get<1>(GetParam()));
+      body(planes);
+    });
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ImageCycleTest,
+    ::testing::Combine(::testing::Values("EGA640x350x16", "VGA640x480x16", "CGA640x200x2",
+                                         "HERC720x348x2"),
+                       ::testing::Bool()),
+    [](const ::testing::TestParamInfo<CycleParam>& info) {
+      return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_fallback" : "");
+    });
+
+TEST_P(ImageCycleTest, EveryShiftOnEachSideAtTheEdgesOfTheImages) {
+  // Each width at every shift of each of the three images, in two layouts: the part ending at
+  // the right edge and on the last rows of images with no byte after them (no room for a
+  // stroke past the part), and the part inside images with columns, rows and bytes to spare.
+  // The tight layout asks for a part larger than the images hold now and then: it is cut.
+  RunIn([](int planes) {
+    std::mt19937 rng(31337);
+    const int widths[] = {1, 7, 8, 9, 57, 64, 65, 200, 700};
+    for (int w : widths)
+      for (int sa = 0; sa < 8; ++sa)
+        for (int sb = 0; sb < 8; ++sb)
+          for (int sc = 0; sc < 8; ++sc)
+            for (int tight = 0; tight < 2; ++tight) {
+              const int h = 1 + (sa + sb + sc + w) % 3;
+              const int more = tight ? 0 : 9 + int(rng() % 20), rows = tight ? 0 : 2;
+              const int slack = tight ? 0 : 16;
+              Three t;
+              t.a = RandomImage(rng, planes, 8 + sa + w + more, h + rows + 1, slack, t.ia);
+              t.b = RandomImage(rng, planes, 16 + sb + w + more, h + rows + 2, slack, t.ib);
+              t.c = RandomImage(rng, planes, sc + w + more, h + rows, slack, t.ic);
+              const int ask = tight && (sa + sb) % 3 == 0 ? 5 : 0;  // past the edges: cut
+              const Cycle k{8 + sa, 1, w + ask, h + ask, 16 + sb, 2, sc, 0};
+              const std::string bad = RunAndCheck(t, k);
+              ASSERT_TRUE(bad.empty()) << bad;
+            }
+  });
+}
+
+TEST_P(ImageCycleTest, OneRowAndOneColumnParts) {
+  RunIn([](int planes) {
+    std::mt19937 rng(4242);
+    for (int k = 0; k < 300; ++k) {
+      const bool row = k & 1;
+      Three t;
+      t.a = RandomImage(rng, planes, 1 + int(rng() % 300), 1 + int(rng() % 20), (k & 2) ? 8 : 0, t.ia);
+      t.b = RandomImage(rng, planes, 1 + int(rng() % 300), 1 + int(rng() % 20), (k & 4) ? 8 : 0, t.ib);
+      t.c = RandomImage(rng, planes, 1 + int(rng() % 300), 1 + int(rng() % 20), (k & 8) ? 8 : 0, t.ic);
+      const int w = row ? std::min({t.ia.w, t.ib.w, t.ic.w}) : 1;
+      const int h = row ? 1 : std::min({t.ia.h, t.ib.h, t.ic.h});
+      const Cycle c{int(rng() % uint32_t(t.ia.w - w + 1)), int(rng() % uint32_t(t.ia.h - h + 1)),
+                    w,
+                    h,
+                    int(rng() % uint32_t(t.ib.w - w + 1)),
+                    int(rng() % uint32_t(t.ib.h - h + 1)),
+                    int(rng() % uint32_t(t.ic.w - w + 1)),
+                    int(rng() % uint32_t(t.ic.h - h + 1))};
+      const std::string bad = RunAndCheck(t, c);
+      ASSERT_TRUE(bad.empty()) << "case " << k << ": " << bad;
+    }
+  });
+}
+
+TEST_P(ImageCycleTest, RandomPartsOfRandomImages) {
+  // Mostly narrow parts, some of a few strokes, now and then most of a screen's width; parts
+  // inside all three and parts running past the edges of one of them.
+  RunIn([](int planes) {
+    std::mt19937 rng(2718);
+    auto width = [&rng] {
+      const int k = int(rng() % 8);
+      return k < 5 ? 1 + int(rng() % 40) : k < 7 ? 1 + int(rng() % 160) : 1 + int(rng() % 640);
+    };
+    for (int k = 0; k < 500; ++k) {
+      const int w = width(), h = 1 + int(rng() % 30);
+      Three t;
+      auto image = [&](Img& img, int& at, int& atY, int slack) {
+        const int iw = w + int(rng() % 40), ih = h + int(rng() % 6);
+        at = int(rng() % uint32_t(iw - w + 1));
+        atY = int(rng() % uint32_t(ih - h + 1));
+        return RandomImage(rng, planes, iw, ih, slack, img);
+      };
+      Cycle c{0, 0, w, h, 0, 0, 0, 0};
+      t.a = image(t.ia, c.x, c.y, (k & 1) ? 16 : 0);
+      t.b = image(t.ib, c.bx, c.by, (k & 2) ? 16 : 0);
+      t.c = image(t.ic, c.cx, c.cy, (k & 4) ? 16 : 0);
+      if (k % 5 == 0) c.w += int(rng() % 30), c.h += int(rng() % 4);  // past an edge: cut
+      const std::string bad = RunAndCheck(t, c);
+      ASSERT_TRUE(bad.empty()) << "case " << k << ": " << bad;
+    }
+  });
+}
+
+TEST_P(ImageCycleTest, PartsOutsideAnImageOrBadBlocksChangeNothing) {
+  RunIn([](int planes) {
+    std::mt19937 rng(99);
+    Three t;
+    t.a = RandomImage(rng, planes, 40, 10, 0, t.ia);
+    t.b = RandomImage(rng, planes, 40, 10, 0, t.ib);
+    t.c = RandomImage(rng, planes, 20, 5, 0, t.ic);
+    const std::vector<uint8_t> a = t.a, b = t.b, c = t.c;
+    // A corner past the third image's right edge, then past its lower edge.
+    CycleIMG(0, 0, 9, 3, t.a, 0, 0, t.b, 20, 0, t.c);
+    CycleIMG(0, 0, 9, 3, t.a, 0, 0, t.b, 0, 5, t.c);
+    // A part starting past the first image's edge.
+    CycleIMG(40, 0, 45, 3, t.a, 0, 0, t.b, 0, 0, t.c);
+    // A block shorter than its header claims.
+    std::vector<uint8_t> shortC(t.c.begin(), t.c.end() - 1);
+    CycleIMG(0, 0, 9, 3, t.a, 0, 0, t.b, 0, 0, shortC);
+    EXPECT_EQ(t.a, a);
+    EXPECT_EQ(t.b, b);
+    EXPECT_EQ(t.c, c);
+    EXPECT_TRUE(std::equal(shortC.begin(), shortC.end(), c.begin()));
+  });
+}
+
+}  // namespace
+}  // namespace pane
