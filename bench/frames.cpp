@@ -56,6 +56,24 @@ void GetPut(benchmark::State& state) {
   });
 }
 
+// One CycleIMG of a 24x24 part between two images of the partial's size and one of the
+// part's: what hide and show do for each covered piece, twenty times (ten pieces, each at a
+// shift of its own).
+void Cycle24(benchmark::State& state) {
+  std::vector<uint8_t> a(std::size_t(BigImageSize(kX, kY, kX1, kY1)));
+  std::vector<uint8_t> b(a.size()), c(std::size_t(BigImageSize(0, 0, 23, 23)));
+  GetBitI(kX, kY, kX1, kY1, a);
+  GetBitI(kX, kY, kX1, kY1, b);
+  GetBitI(0, 0, 23, 23, c);
+  samerun::AgainstMemcpy(state, kImageBytes, [&] {
+    for (int k = 0; k < 20; ++k) {
+      const uint16_t x = uint16_t((k % 10) * 26), y = uint16_t(k % 10 < 5 ? 0 : 100);
+      CycleIMG(x, y, uint16_t(x + 23), uint16_t(y + 23), a, x, y, b, 0, 0, c);
+    }
+    benchmark::ClobberMemory();
+  });
+}
+
 void Clear() {
   while (IPStack != nullptr) IPDropImage(IPStack);
 }
@@ -92,6 +110,7 @@ void StackPartials(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(GetPut)->Name("GetBitI+Putbiti_320x240")->UseManualTime();
+BENCHMARK(Cycle24)->Name("CycleIMG_24x24_x20")->UseManualTime();
 BENCHMARK(HideShow)
     ->Name("IPHideImage+IPShowImage_320x240_under")
     ->Arg(0)

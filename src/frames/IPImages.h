@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -27,9 +28,20 @@ void ImageToScreen(uint16_t x, uint16_t y, const Rect& r, std::span<const uint8_
 // otherwise the two virtual pointers.
 void ExchangeImages(ImagePartial a, ImagePartial b);
 
-// Marks both blocks in use when they fit in the Pane heap together; otherwise leaves neither
-// in use and answers false, and the caller goes through a scratch image instead.
+// Marks the blocks in use when they fit in the Pane heap together: the first is brought in
+// as VPUse brings it, each further one only when it is in or has room without paging out a
+// block marked before it. Otherwise leaves none of them in use and answers false, and the
+// caller goes through a scratch image instead.
+bool UseAll(std::initializer_list<VirtualPtr> blocks);
 bool UseBoth(VirtualPtr a, VirtualPtr b);
+
+// For each overlap piece of ip's rectangle against the shown partials above ip, as
+// IPPrepUpdate(ip, ...) would slice it, and the partial O whose save-under the piece stands
+// for: the piece's pixels go round a -> b -> O -> a (b takes a's, O takes b's, a takes O's),
+// without pushing pieces. a and b have images of ip's rectangle. Each piece goes in one pass
+// over its rows when the three images can be in memory at once, otherwise through a scratch
+// image of the piece with two images in use at a time.
+void CyclePieces(ImagePartial ip, ImagePartial a, ImagePartial b);
 
 // An overlap piece's image := the part of from's image under it / the piece's image into
 // the part of to's image under it. Nothing outside either image is touched.

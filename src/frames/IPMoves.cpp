@@ -12,18 +12,21 @@ namespace {
 // The screen under a shown partial without the partial: afterwards `own` holds ip's own
 // picture, ip's image what the screen must show with ip gone, and the save-unders of the
 // partials above no longer count ip as under them.
+// Where a partial above covers ip, the screen shows that partial, its save-under holds ip's
+// picture, and ip's holds what lies under ip: the screen's pixels go to ip, ip's to the
+// partial above, and its to own.
 void TakeOut(ImagePartial ip, ImagePartial& own) {
   IPCreatePartial(own, ip->x, ip->y, ip->x1, ip->y1);
-  ImagePartial old = IPPrepUpdate(ip, own);
-  IPCommitImg(old, ip);
+  ipimg::CyclePieces(ip, own, ip);
 }
 
 // The reverse, at ip's present place in the stack: ip's image holds what the screen shows
 // without ip and `own` its picture. ip's image becomes its save-under, the partials above
 // take ip's picture into theirs, and `own` goes on the screen and is freed.
+// Where a partial above covers ip: ip's pixels (the screen) go to own, own's (ip's picture)
+// to the partial above, and its save-under (what lies under ip) to ip.
 void PutIn(ImagePartial ip, ImagePartial own) {
-  ImagePartial old = IPPrepUpdate(ip, ip);
-  IPCommitImg(old, own);
+  ipimg::CyclePieces(ip, ip, own);
   IPDropPartial(own);
 }
 

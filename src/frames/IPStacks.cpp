@@ -73,15 +73,95 @@ void ExchangeImages(ImagePartial a, ImagePartial b) {
   PopVPlevel();
 }
 
-bool UseBoth(VirtualPtr a, VirtualPtr b) {
-  VPUse(a);
-  // Bringing b in must not need room that only paging out a could make.
-  if (b->MemoryPtr != nullptr || VMMaxavail() >= b->MemorySize) {
+bool UseAll(std::initializer_list<VirtualPtr> blocks) {
+  int used = 0;
+  for (VirtualPtr b : blocks) {
+    // Bringing a later block in must not need room that only paging out an earlier one could
+    // make.
+    if (used > 0 && b->MemoryPtr == nullptr && VMMaxavail() < b->MemorySize) {
+      for (VirtualPtr u : blocks) {
+        if (used-- == 0) break;
+        VPUnUse(u);
+      }
+      return false;
+    }
     VPUse(b);
-    return true;
+    ++used;
   }
-  VPUnUse(a);
-  return false;
+  return true;
+}
+
+bool UseBoth(VirtualPtr a, VirtualPtr b) {
+  return UseAll({a, b});
+}
+
+namespace {
+
+// The rectangle r relative to a partial's corner.
+struct Within {
+  uint16_t x, y, x1, y1;
+};
+Within RelativeTo(const Rect& r, const ImageSlice* ip) {
+  return {uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), uint16_t(r.x1 - ip->x),
+          uint16_t(r.y1 - ip->y)};
+}
+
+// The cycle of CyclePieces for one piece r without the three images in use at once: o's part
+// kept aside in a scratch image, then b's into o, a's into b and the kept part into a.
+void CycleThroughScratch(ImagePartial a, ImagePartial b, ImagePartial o, const Rect& r) {
+  PushVPlevel();
+  int32_t size = 0;
+  VirtualPtr kept = NewScratch(r, size);
+  VPUse(o->Imagesave);
+  const Within ro = RelativeTo(r, o);
+  ExtractIMG(ro.x, ro.y, ro.x1, ro.y1, Bytes(kept, size), Bytes(o->Imagesave, o->Imagesize));
+  VPUnUse(o->Imagesave);
+  VPUnUse(kept);  // it may page out while the merges need room
+  IPMerge(b, o, r.x, r.y, r.x1, r.y1);
+  IPMerge(a, b, r.x, r.y, r.x1, r.y1);
+  VPUse(a->Imagesave);
+  VPUse(kept);
+  OverlayIMG(uint16_t(r.x - a->x), uint16_t(r.y - a->y), Bytes(kept, size),
+             Bytes(a->Imagesave, a->Imagesize));
+  VPUnUse(a->Imagesave);
+  FreeScratch(kept);
+  PopVPlevel();
+}
+
+}  // namespace
+
+void CyclePieces(ImagePartial ip, ImagePartial a, ImagePartial b) {
+  if (ip->nxtptr == nullptr || a->Imagesave == nullptr || b->Imagesave == nullptr) return;
+  std::vector<Piece> pieces;
+  std::vector<ImagePartial> owners;
+  CollectPieces(ip, RectOf(ip), pieces, owners);
+  if (pieces.empty()) return;
+  PushVPlevel();
+  bool inUse = false;  // a and b
+  for (const Piece& pc : pieces) {
+    const ImagePartial o = owners[std::size_t(pc.owner)];
+    if (!inUse) inUse = UseBoth(a->Imagesave, b->Imagesave);
+    VirtualPtr ov = o->Imagesave;
+    if (inUse && (ov->MemoryPtr != nullptr || VMMaxavail() >= ov->MemorySize)) {
+      VPUse(ov);
+      const Within ra = RelativeTo(pc.r, a), rb = RelativeTo(pc.r, b), ro = RelativeTo(pc.r, o);
+      CycleIMG(ra.x, ra.y, ra.x1, ra.y1, Bytes(a->Imagesave, a->Imagesize), rb.x, rb.y,
+               Bytes(b->Imagesave, b->Imagesize), ro.x, ro.y, Bytes(ov, o->Imagesize));
+      VPUnUse(ov);
+      continue;
+    }
+    if (inUse) {
+      VPUnUse(b->Imagesave);
+      VPUnUse(a->Imagesave);
+      inUse = false;
+    }
+    CycleThroughScratch(a, b, o, pc.r);
+  }
+  if (inUse) {
+    VPUnUse(b->Imagesave);
+    VPUnUse(a->Imagesave);
+  }
+  PopVPlevel();
 }
 
 void PieceFrom(ImagePartial piece, ImagePartial from) {

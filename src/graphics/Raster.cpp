@@ -1443,88 +1443,98 @@ void FillSharedRoutines(DriverFamily& f) {
 // CycleIMG: the same part of three images, at its own place and bit shift in each, goes round
 // in one pass over the rows: the second image takes the first's pixels, the third the
 // second's, the first the third's. A part whose rows fit one eight-byte stroke at all three
-// shifts takes one load, shift and merge a row in each image. A stroke stays inside its
-// image's block, and an image takes strokes only where its rows lie a stroke apart or more:
-// closer rows take their own bytes alone, so that no load waits for the store of the row
-// before it. Wider parts go a band of rows at a time through a buffer, with the row
-// transfers above: the first image's rows into the buffer, the third's into the first, the
-// second's into the third, the buffer into the second.
+// shifts takes one load, rotation and merge a row in each image (the rotation brings one
+// image's bits to the next one's shift; what it wraps round lies outside the part). A stroke
+// stays inside its image's block; where an image's rows lie closer than a stroke, the rows go
+// in turns of rows a stroke apart (0, k, 2k, .., then 1, k + 1, ..), so that no load waits
+// for the store of a stroke it overlaps. The rows too near the end of a block for a stroke
+// take their own bytes alone. Wider parts go a band of rows at a time through a buffer, with
+// the row transfers above: the first image's rows into the buffer, the third's into the
+// first, the second's into the third, the buffer into the second.
 
 namespace {
 
-// One image of a cycle in one plane: the part's first byte in its first row, the distance
-// between rows, where the block ends, and what a row of the part takes.
+// One image of a narrow cycle in one plane: the part's first byte in its first row, the
+// distance between rows, and what a row of the part takes.
 struct CycleSide {
   uint8_t* at = nullptr;
   std::ptrdiff_t stride = 0;
-  const uint8_t* end = nullptr;
-  int s = 0;       // the part's first bit within its first byte
   int n = 0;       // the bytes a row of the part touches (1..8)
   uint64_t m = 0;  // the part's bits in a stroke from its first byte, the first byte highest
 };
 
-CycleSide NarrowSide(uint8_t* row0, std::ptrdiff_t stride, const uint8_t* end, int x, int w) {
+CycleSide NarrowSide(uint8_t* row0, std::ptrdiff_t stride, int x, int w) {
   CycleSide sd;
+  const int s = x & 7, stop = s + w;  // stop at most 64
   sd.at = row0 + (x >> 3);
   sd.stride = stride;
-  sd.end = end;
-  sd.s = x & 7;
-  sd.n = (sd.s + w + 7) / 8;
-  const int stop = sd.s + w;  // at most 64
-  sd.m = (~uint64_t(0) >> sd.s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
+  sd.n = (stop + 7) / 8;
+  sd.m = (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
   return sd;
 }
 
-// Rows from..from+count-1 of a narrow cycle; an image with W set takes whole strokes.
-template <bool WA, bool WB, bool WC>
-void CycleNarrowRows(const CycleSide& a, const CycleSide& b, const CycleSide& c, int from,
-                     int count) {
-  uint8_t* pa = a.at + from * a.stride;
-  uint8_t* pb = b.at + from * b.stride;
-  uint8_t* pc = c.at + from * c.stride;
-  const int sa = a.s, sb = b.s, sc = c.s, na = a.n, nb = b.n, nc = c.n;
+// What moves between the sides: the rotations from a's shift to b's, b's to c's, c's to a's.
+struct CycleTurns {
+  int ab, bc, ca;
+};
+
+// count rows from pa, pb, pc at the strides da, db, dc; Whole: eight-byte strokes, else each
+// row's own bytes.
+template <bool Whole>
+[[gnu::always_inline]] inline void CycleRows(uint8_t* pa, std::ptrdiff_t da, uint8_t* pb,
+                                             std::ptrdiff_t db, uint8_t* pc, std::ptrdiff_t dc,
+                                             int count, const CycleSide& a, const CycleSide& b,
+                                             const CycleSide& c, CycleTurns t) {
   const uint64_t ma = a.m, mb = b.m, mc = c.m;
-  auto load = [](const uint8_t* p, int n, auto whole) {
-    return decltype(whole)::value ? Load64BE(p) : __builtin_bswap64(LoadFew(p, n));
+  const int na = a.n, nb = b.n, nc = c.n;
+  auto load = [](const uint8_t* p, int n) {
+    if constexpr (Whole)
+      return Load64BE(p);
+    else
+      return __builtin_bswap64(LoadFew(p, n));
   };
-  auto store = [](uint8_t* p, uint64_t v, int n, auto whole) {
-    if constexpr (decltype(whole)::value)
+  auto store = [](uint8_t* p, uint64_t v, int n) {
+    if constexpr (Whole)
       Store64BE(p, v);
     else
       StoreFew(p, __builtin_bswap64(v), n);
   };
-  for (int r = 0; r < count; ++r, pa += a.stride, pb += b.stride, pc += c.stride) {
-    const uint64_t va = load(pa, na, std::bool_constant<WA>());
-    const uint64_t vb = load(pb, nb, std::bool_constant<WB>());
-    const uint64_t vc = load(pc, nc, std::bool_constant<WC>());
-    store(pb, (vb & ~mb) | (((va << sa) >> sb) & mb), nb, std::bool_constant<WB>());
-    store(pc, (vc & ~mc) | (((vb << sb) >> sc) & mc), nc, std::bool_constant<WC>());
-    store(pa, (va & ~ma) | (((vc << sc) >> sa) & ma), na, std::bool_constant<WA>());
+  for (int r = 0; r < count; ++r, pa += da, pb += db, pc += dc) {
+    const uint64_t va = load(pa, na), vb = load(pb, nb), vc = load(pc, nc);
+    store(pb, vb ^ ((vb ^ std::rotl(va, t.ab)) & mb), nb);
+    store(pc, vc ^ ((vc ^ std::rotl(vb, t.bc)) & mc), nc);
+    store(pa, va ^ ((va ^ std::rotl(vc, t.ca)) & ma), na);
   }
 }
 
-using CycleRows = void (*)(const CycleSide&, const CycleSide&, const CycleSide&, int, int);
-constexpr CycleRows kCycleRows[8] = {
-    CycleNarrowRows<false, false, false>, CycleNarrowRows<false, false, true>,
-    CycleNarrowRows<false, true, false>,  CycleNarrowRows<false, true, true>,
-    CycleNarrowRows<true, false, false>,  CycleNarrowRows<true, false, true>,
-    CycleNarrowRows<true, true, false>,   CycleNarrowRows<true, true, true>};
+// The rows of a plane, from the first, whose strokes from the part's first byte lie inside
+// the block: all of them but in the last plane of a block, where no division is needed.
+int RowsWithStroke(const CycleSide& sd, int rows, const uint8_t* end) {
+  if (rows > 0 && end - (sd.at + std::ptrdiff_t(rows - 1) * sd.stride) >= 8) return rows;
+  return RowsWithRoom(RowRun<uint8_t>{sd.at, sd.stride, rows}, 0, 8, end);
+}
 
-void CycleNarrow(const CycleSide& a, const CycleSide& b, const CycleSide& c, int rows) {
-  // The rows, from the first, that have a whole stroke inside the block; none for an image
-  // whose rows lie closer than a stroke.
-  auto fast = [rows](const CycleSide& sd) {
-    if (sd.stride < 8) return 0;
-    return RowsWithRoom(RowRun<uint8_t>{sd.at, sd.stride, rows}, 0, 8, sd.end);
+void CycleNarrow(const CycleSide& a, const uint8_t* endA, const CycleSide& b,
+                 const uint8_t* endB, const CycleSide& c, const uint8_t* endC, int rows,
+                 CycleTurns t) {
+  const int fast = std::min({RowsWithStroke(a, rows, endA), RowsWithStroke(b, rows, endB),
+                             RowsWithStroke(c, rows, endC)});
+  // Rows a turn apart lie a stroke apart in every image.
+  auto apart = [](std::ptrdiff_t stride) {
+    constexpr int kTurn[8] = {1, 8, 4, 3, 2, 2, 2, 2};  // rows per stroke at 1..7 bytes a row
+    return stride >= 8 ? 1 : kTurn[stride];
   };
-  const int fa = fast(a), fb = fast(b), fc = fast(c);
-  int k = rows;
-  for (int f : {fa, fb, fc})
-    if (f > 0) k = std::min(k, f);
-  const int which = (fa > 0 ? 4 : 0) | (fb > 0 ? 2 : 0) | (fc > 0 ? 1 : 0);
-  if (which == 0) k = 0;
-  kCycleRows[which](a, b, c, 0, k);
-  kCycleRows[0](a, b, c, k, rows - k);
+  const int turn = std::max({apart(a.stride), apart(b.stride), apart(c.stride)});
+  if (turn == 1) {
+    CycleRows<true>(a.at, a.stride, b.at, b.stride, c.at, c.stride, fast, a, b, c, t);
+  } else {
+    for (int first = 0; first < turn && first < fast; ++first)
+      CycleRows<true>(a.at + first * a.stride, turn * a.stride, b.at + first * b.stride,
+                      turn * b.stride, c.at + first * c.stride, turn * c.stride,
+                      (fast - first + turn - 1) / turn, a, b, c, t);
+  }
+  CycleRows<false>(a.at + fast * a.stride, a.stride, b.at + fast * b.stride, b.stride,
+                   c.at + fast * c.stride, c.stride, rows - fast, a, b, c, t);
 }
 
 // One image's rows in one plane for the wide cycle: the first row's first byte.
@@ -1581,12 +1591,14 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
                       std::ptrdiff_t(hd.bpr), img.data() + img.size()};
   };
   if (narrow) {
+    const int sa = c.x & 7, sb = c.dx & 7, sc = c.ex & 7;
+    const CycleTurns t{(sa - sb) & 63, (sb - sc) & 63, (sc - sa) & 63};
     for (int p = 0; p < f.planes; ++p) {
       const CyclePlane a = planeOf(c.dst, ah, p, c.y), b = planeOf(c.dst2, bh, p, c.dy),
                        cc = planeOf(c.dst3, chd, p, c.ey);
-      CycleNarrow(NarrowSide(a.row0, a.stride, a.end, c.x, int(w)),
-                  NarrowSide(b.row0, b.stride, b.end, c.dx, int(w)),
-                  NarrowSide(cc.row0, cc.stride, cc.end, c.ex, int(w)), int(h));
+      CycleNarrow(NarrowSide(a.row0, a.stride, c.x, int(w)), a.end,
+                  NarrowSide(b.row0, b.stride, c.dx, int(w)), b.end,
+                  NarrowSide(cc.row0, cc.stride, c.ex, int(w)), cc.end, int(h), t);
     }
     return;
   }
