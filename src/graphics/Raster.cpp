@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include "platform/core/HostCopy.h"
 
@@ -1454,87 +1453,97 @@ void FillSharedRoutines(DriverFamily& f) {
 
 namespace {
 
-// One image of a narrow cycle in one plane: the part's first byte in its first row, the
-// distance between rows, and what a row of the part takes.
+// One image of a narrow cycle: the part's first byte in its first row in the first plane in
+// memory, the distance between rows and between planes, where the block ends, and what a row
+// of the part takes.
 struct CycleSide {
   uint8_t* at = nullptr;
-  std::ptrdiff_t stride = 0;
+  std::ptrdiff_t stride = 0, plane = 0;
+  const uint8_t* end = nullptr;
   int n = 0;       // the bytes a row of the part touches (1..8)
   uint64_t m = 0;  // the part's bits in a stroke from its first byte, the first byte highest
 };
-
-CycleSide NarrowSide(uint8_t* row0, std::ptrdiff_t stride, int x, int w) {
-  CycleSide sd;
-  const int s = x & 7, stop = s + w;  // stop at most 64
-  sd.at = row0 + (x >> 3);
-  sd.stride = stride;
-  sd.n = (stop + 7) / 8;
-  sd.m = (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
-  return sd;
-}
 
 // What moves between the sides: the rotations from a's shift to b's, b's to c's, c's to a's.
 struct CycleTurns {
   int ab, bc, ca;
 };
 
-// count rows from pa, pb, pc at the strides da, db, dc; Whole: eight-byte strokes, else each
-// row's own bytes.
-template <bool Whole>
+// The rows from .. to - 1 a step apart from pa, pb, pc, at the strides da, db, dc from one to
+// the next. Whole: eight-byte strokes, else each
+// row's own bytes. SameAB: a and b have the same shift, so their bits pass between them in
+// memory order, with the mask in memory order too.
+template <bool Whole, bool SameAB>
 [[gnu::always_inline]] inline void CycleRows(uint8_t* pa, std::ptrdiff_t da, uint8_t* pb,
                                              std::ptrdiff_t db, uint8_t* pc, std::ptrdiff_t dc,
-                                             int count, const CycleSide& a, const CycleSide& b,
-                                             const CycleSide& c, CycleTurns t) {
-  const uint64_t ma = a.m, mb = b.m, mc = c.m;
-  const int na = a.n, nb = b.n, nc = c.n;
+                                             int from, int to, int step, uint64_t maMem, uint64_t mb,
+                                             uint64_t mc, int na, int nb, int nc,
+                                             CycleTurns t) {
+  // The bytes as they lie in memory, the first lowest.
   auto load = [](const uint8_t* p, int n) {
-    if constexpr (Whole)
-      return Load64BE(p);
-    else
-      return __builtin_bswap64(LoadFew(p, n));
+    if constexpr (Whole) {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
+    } else {
+      return LoadFew(p, n);
+    }
   };
   auto store = [](uint8_t* p, uint64_t v, int n) {
     if constexpr (Whole)
-      Store64BE(p, v);
+      std::memcpy(p, &v, 8);
     else
-      StoreFew(p, __builtin_bswap64(v), n);
+      StoreFew(p, v, n);
   };
-  for (int r = 0; r < count; ++r, pa += da, pb += db, pc += dc) {
-    const uint64_t va = load(pa, na), vb = load(pb, nb), vc = load(pc, nc);
-    store(pb, vb ^ ((vb ^ std::rotl(va, t.ab)) & mb), nb);
-    store(pc, vc ^ ((vc ^ std::rotl(vb, t.bc)) & mc), nc);
-    store(pa, va ^ ((va ^ std::rotl(vc, t.ca)) & ma), na);
+  for (int r = from; r < to; r += step, pa += da, pb += db, pc += dc) {
+    const uint64_t la = load(pa, na), lb = load(pb, nb), lc = load(pc, nc);
+    const uint64_t vb = __builtin_bswap64(lb), vc = __builtin_bswap64(lc);
+    if constexpr (SameAB)
+      store(pb, lb ^ ((lb ^ la) & maMem), nb);
+    else
+      store(pb, __builtin_bswap64(vb ^ ((vb ^ std::rotl(__builtin_bswap64(la), t.ab)) & mb)), nb);
+    store(pc, __builtin_bswap64(vc ^ ((vc ^ std::rotl(vb, t.bc)) & mc)), nc);
+    store(pa, la ^ ((la ^ __builtin_bswap64(std::rotl(vc, t.ca))) & maMem), na);
   }
 }
 
 // The rows of a plane, from the first, whose strokes from the part's first byte lie inside
-// the block: all of them but in the last plane of a block, where no division is needed.
-int RowsWithStroke(const CycleSide& sd, int rows, const uint8_t* end) {
-  if (rows > 0 && end - (sd.at + std::ptrdiff_t(rows - 1) * sd.stride) >= 8) return rows;
-  return RowsWithRoom(RowRun<uint8_t>{sd.at, sd.stride, rows}, 0, 8, end);
+// the block: all of them but near the end of a block, where no division is needed.
+int RowsWithStroke(const uint8_t* at, std::ptrdiff_t stride, int rows, const uint8_t* end) {
+  // The rows without room lie within a stroke of the end: fewer than 8 of them.
+  while (rows > 0 && end - (at + std::ptrdiff_t(rows - 1) * stride) < 8) --rows;
+  return rows;
 }
 
-void CycleNarrow(const CycleSide& a, const uint8_t* endA, const CycleSide& b,
-                 const uint8_t* endB, const CycleSide& c, const uint8_t* endC, int rows,
-                 CycleTurns t) {
-  const int fast = std::min({RowsWithStroke(a, rows, endA), RowsWithStroke(b, rows, endB),
-                             RowsWithStroke(c, rows, endC)});
-  // Rows a turn apart lie a stroke apart in every image.
+// The narrow cycle of every plane. Where an image's rows lie closer than a stroke, the rows
+// go in turns of rows a stroke apart, each turn through all the planes before the next, so
+// that the stroke a load overlaps was stored long before.
+template <bool SameAB>
+void CycleNarrow(CycleSide a, CycleSide b, CycleSide c, int planes, int rows, CycleTurns t) {
   auto apart = [](std::ptrdiff_t stride) {
     constexpr int kTurn[8] = {1, 8, 4, 3, 2, 2, 2, 2};  // rows per stroke at 1..7 bytes a row
     return stride >= 8 ? 1 : kTurn[stride];
   };
   const int turn = std::max({apart(a.stride), apart(b.stride), apart(c.stride)});
-  if (turn == 1) {
-    CycleRows<true>(a.at, a.stride, b.at, b.stride, c.at, c.stride, fast, a, b, c, t);
-  } else {
-    for (int first = 0; first < turn && first < fast; ++first)
-      CycleRows<true>(a.at + first * a.stride, turn * a.stride, b.at + first * b.stride,
-                      turn * b.stride, c.at + first * c.stride, turn * c.stride,
-                      (fast - first + turn - 1) / turn, a, b, c, t);
-  }
-  CycleRows<false>(a.at + fast * a.stride, a.stride, b.at + fast * b.stride, b.stride,
-                   c.at + fast * c.stride, c.stride, rows - fast, a, b, c, t);
+  const uint64_t maMem = __builtin_bswap64(a.m);
+  int fast[4];
+  for (int q = 0; q < planes; ++q)
+    fast[q] = std::min({RowsWithStroke(a.at + q * a.plane, a.stride, rows, a.end),
+                        RowsWithStroke(b.at + q * b.plane, b.stride, rows, b.end),
+                        RowsWithStroke(c.at + q * c.plane, c.stride, rows, c.end)});
+  for (int first = 0; first < turn; ++first)
+    for (int q = 0; q < planes; ++q) {
+      CycleRows<true, SameAB>(a.at + q * a.plane + first * a.stride, turn * a.stride,
+                              b.at + q * b.plane + first * b.stride, turn * b.stride,
+                              c.at + q * c.plane + first * c.stride, turn * c.stride, first,
+                              fast[q], turn, maMem, b.m, c.m, a.n, b.n, c.n, t);
+    }
+  for (int q = 0; q < planes; ++q)
+    if (fast[q] < rows)
+      CycleRows<false, false>(a.at + q * a.plane + fast[q] * a.stride, a.stride,
+                              b.at + q * b.plane + fast[q] * b.stride, b.stride,
+                              c.at + q * c.plane + fast[q] * c.stride, c.stride, fast[q], rows,
+                              1, maMem, b.m, c.m, a.n, b.n, c.n, t);
 }
 
 // One image's rows in one plane for the wide cycle: the first row's first byte.
@@ -1591,15 +1600,27 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
                       std::ptrdiff_t(hd.bpr), img.data() + img.size()};
   };
   if (narrow) {
+    // The planes in memory order: the highest first.
+    auto side = [&](std::span<uint8_t> img, const ImageHeader& hd, int x, int y) {
+      CycleSide sd;
+      const int s = x & 7, stop = s + int(w);  // stop at most 64
+      sd.at = img.data() + PlaneStart(hd, f.planes, f.planes - 1) + std::size_t(y) * hd.bpr +
+              std::size_t(x >> 3);
+      sd.stride = std::ptrdiff_t(hd.bpr);
+      sd.plane = std::ptrdiff_t(hd.planeBytes);
+      sd.end = img.data() + img.size();
+      sd.n = (stop + 7) / 8;
+      sd.m = (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
+      return sd;
+    };
     const int sa = c.x & 7, sb = c.dx & 7, sc = c.ex & 7;
     const CycleTurns t{(sa - sb) & 63, (sb - sc) & 63, (sc - sa) & 63};
-    for (int p = 0; p < f.planes; ++p) {
-      const CyclePlane a = planeOf(c.dst, ah, p, c.y), b = planeOf(c.dst2, bh, p, c.dy),
-                       cc = planeOf(c.dst3, chd, p, c.ey);
-      CycleNarrow(NarrowSide(a.row0, a.stride, c.x, int(w)), a.end,
-                  NarrowSide(b.row0, b.stride, c.dx, int(w)), b.end,
-                  NarrowSide(cc.row0, cc.stride, c.ex, int(w)), cc.end, int(h), t);
-    }
+    const CycleSide a = side(c.dst, ah, c.x, c.y), b = side(c.dst2, bh, c.dx, c.dy),
+                    cc = side(c.dst3, chd, c.ex, c.ey);
+    if (sa == sb)
+      CycleNarrow<true>(a, b, cc, f.planes, int(h), t);
+    else
+      CycleNarrow<false>(a, b, cc, f.planes, int(h), t);
     return;
   }
   const WideCycle wide(int(ah.w), c.x, int(bh.w), c.dx, int(chd.w), c.ex, int(w));
