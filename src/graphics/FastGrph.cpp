@@ -626,14 +626,12 @@ void PutIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<cons
 void CycleIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_t> a,
               uint16_t bx, uint16_t by, std::span<uint8_t> b, uint16_t cx, uint16_t cy,
               std::span<uint8_t> c) {
+  const CycleImages more{b, c, cx, cy};
   DriverCall call = Rect(x, y, x1, y1);
   call.dx = bx;
   call.dy = by;
-  call.ex = cx;
-  call.ey = cy;
   call.dst = a;
-  call.dst2 = b;
-  call.dst3 = c;
+  call.cycle = &more;
   if (CallDriver(drvslot::kCycleIMG, call) || !ActivePaneMode) return;
   // Without the slot: the part cut to all three, c's part kept aside, then b's into c, a's
   // into b and the kept part into a. An image shorter than its header claims takes nothing.

@@ -21,6 +21,13 @@ struct LineWindow {
   int64_t x0, y0, x1, y1;
 };
 
+// CycleIMG's second and third images (the call's dst is its first; (dx, dy) is the part's
+// corner in the second) and the part's corner in the third.
+struct CycleImages {
+  std::span<uint8_t> second, third;
+  int32_t cx = 0, cy = 0;
+};
+
 // The arguments of one driver operation, the active mode record and the result.
 struct DriverCall {
   uint16_t slot = 0;
@@ -38,10 +45,7 @@ struct DriverCall {
   const LineWindow* window = nullptr;  // FastLine: draw only the line's pixels inside it
   std::span<uint8_t> dst;          // image written
   std::span<const uint8_t> src;    // image read
-  // CycleIMG's second and third images (dst is its first) and the part's corner in the third
-  // ((dx, dy) is the corner in the second).
-  std::span<uint8_t> dst2, dst3;
-  int32_t ex = 0, ey = 0;
+  const CycleImages* cycle = nullptr;  // CycleIMG: its second and third images
   int32_t result = 0;
   bool filled = false;  // the entry found the slot filled and ran its routine
 };

@@ -1583,18 +1583,21 @@ class WideCycle {
 }  // namespace
 
 void RCycleIMG(const DriverFamily& f, DriverCall& c) {
+  if (c.cycle == nullptr) return;
+  const std::span<uint8_t> second = c.cycle->second, third = c.cycle->third;
+  const int32_t ex = c.cycle->cx, ey = c.cycle->cy;
   ImageHeader ah, bh, chd;
   if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, ah) ||
-      !ReadHeader(std::span<const uint8_t>(c.dst2.data(), c.dst2.size()), f.planes, bh) ||
-      !ReadHeader(std::span<const uint8_t>(c.dst3.data(), c.dst3.size()), f.planes, chd))
+      !ReadHeader(std::span<const uint8_t>(second.data(), second.size()), f.planes, bh) ||
+      !ReadHeader(std::span<const uint8_t>(third.data(), third.size()), f.planes, chd))
     return;
-  if (c.x < 0 || c.y < 0 || c.dx < 0 || c.dy < 0 || c.ex < 0 || c.ey < 0) return;
+  if (c.x < 0 || c.y < 0 || c.dx < 0 || c.dy < 0 || ex < 0 || ey < 0) return;
   const int64_t w = std::min({int64_t(c.x1) - c.x + 1, int64_t(ah.w) - c.x,
-                              int64_t(bh.w) - c.dx, int64_t(chd.w) - c.ex});
+                              int64_t(bh.w) - c.dx, int64_t(chd.w) - ex});
   const int64_t h = std::min({int64_t(c.y1) - c.y + 1, int64_t(ah.h) - c.y,
-                              int64_t(bh.h) - c.dy, int64_t(chd.h) - c.ey});
+                              int64_t(bh.h) - c.dy, int64_t(chd.h) - ey});
   if (w <= 0 || h <= 0) return;
-  const bool narrow = w + std::max({c.x & 7, c.dx & 7, c.ex & 7}) <= 64;
+  const bool narrow = w + std::max({c.x & 7, c.dx & 7, ex & 7}) <= 64;
   auto planeOf = [p0 = f.planes](std::span<uint8_t> img, const ImageHeader& hd, int p, int y) {
     return CyclePlane{img.data() + PlaneStart(hd, p0, p) + std::size_t(y) * hd.bpr,
                       std::ptrdiff_t(hd.bpr), img.data() + img.size()};
@@ -1613,20 +1616,20 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
       sd.m = (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
       return sd;
     };
-    const int sa = c.x & 7, sb = c.dx & 7, sc = c.ex & 7;
+    const int sa = c.x & 7, sb = c.dx & 7, sc = ex & 7;
     const CycleTurns t{(sa - sb) & 63, (sb - sc) & 63, (sc - sa) & 63};
-    const CycleSide a = side(c.dst, ah, c.x, c.y), b = side(c.dst2, bh, c.dx, c.dy),
-                    cc = side(c.dst3, chd, c.ex, c.ey);
+    const CycleSide a = side(c.dst, ah, c.x, c.y), b = side(second, bh, c.dx, c.dy),
+                    cc = side(third, chd, ex, ey);
     if (sa == sb)
       CycleNarrow<true>(a, b, cc, f.planes, int(h), t);
     else
       CycleNarrow<false>(a, b, cc, f.planes, int(h), t);
     return;
   }
-  const WideCycle wide(int(ah.w), c.x, int(bh.w), c.dx, int(chd.w), c.ex, int(w));
+  const WideCycle wide(int(ah.w), c.x, int(bh.w), c.dx, int(chd.w), ex, int(w));
   for (int p = 0; p < f.planes; ++p)
-    wide.Rows(planeOf(c.dst, ah, p, c.y), planeOf(c.dst2, bh, p, c.dy),
-              planeOf(c.dst3, chd, p, c.ey), int(h));
+    wide.Rows(planeOf(c.dst, ah, p, c.y), planeOf(second, bh, p, c.dy),
+              planeOf(third, chd, p, ey), int(h));
 }
 
 }  // namespace pane
