@@ -139,10 +139,14 @@ class PieceSizes {
 
 ImagePartial IPStackPartials(ImagePartial stop, uint16_t x, uint16_t y, uint16_t x1, uint16_t y1) {
   ImagePartial old = IPStack;
-  // Kept from one slicing to the next, so that a warm slicing allocates nothing for them;
-  // nothing below comes back here while they are used.
-  static std::vector<ImagePartial> owners;
-  static std::vector<Piece> pieces;
+  // The lists' room is kept from one slicing to the next, so that a warm slicing allocates
+  // nothing for them. Each slicing takes the kept lists as its own for its length: a slicing
+  // reached from inside this one (an error procedure called for room, say) finds none kept
+  // and makes its own, leaving these whole.
+  static std::vector<ImagePartial> keptOwners;
+  static std::vector<Piece> keptPieces;
+  std::vector<ImagePartial> owners = std::move(keptOwners);
+  std::vector<Piece> pieces = std::move(keptPieces);
   ipimg::CollectPieces(stop, {x, y, x1, y1}, pieces, owners);
   PieceSizes sizes;
   for (const Piece& pc : pieces) {
@@ -152,6 +156,8 @@ ImagePartial IPStackPartials(ImagePartial stop, uint16_t x, uint16_t y, uint16_t
     piece->Imagesize = sizes.Of(pc.r);
     VPGetMem(piece->Imagesave, piece->Imagesize);
   }
+  keptOwners = std::move(owners);
+  keptPieces = std::move(pieces);
   return old;
 }
 
