@@ -13,7 +13,7 @@
 #include "host/PrivateDrive.h"
 #include "host/Recorder.h"
 #include "host/Script.h"
-#include "host/StaleDrives.h"
+#include "platform/dos/StaleDrives.h"
 #include "platform/core/Messages.h"
 
 namespace pane {

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "host/StaleDrives.h"
+#include "platform/dos/StaleDrives.h"
 
 namespace pane {
 

@@ -16,6 +16,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/Runtime.h"
 #include "platform/dos/DosKernelImpl.h"
+#include "platform/dos/StaleDrives.h"
 
 namespace pane {
 
@@ -44,18 +45,31 @@ DosKernel::~DosKernel() {
     std::error_code ec;
     std::filesystem::remove_all(privateRoot_, ec);  // never follows symbolic links
   }
+  if (privateLock_ >= 0) {
+    ::unlink(DriveLockPath(privateRoot_).c_str());
+    ::close(privateLock_);
+  }
 }
 
 void DosKernel::SetupDrives(const MachineConfig& c) {
   std::string error;
   if (c.drives.empty()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pane-c-XXXXXX").string();
+    const std::string tmp = std::filesystem::temp_directory_path().string();
+    // The drives of this process's earlier machines are gone with them; those of processes
+    // killed outright (a test run stopped, a benchmark killed) go with the first machine of
+    // the next process.
+    static const bool swept = (RemoveStaleDrives(tmp), true);
+    (void)swept;
+    std::string tmpl = tmp + "/pane-c-XXXXXX";
     if (!mkdtemp(tmpl.data())) MachineFault("cannot make the directory of drive C:");
     privateRoot_ = tmpl;  // mkdtemp makes it with mode 0700
     for (const char* sub : {"DOS", "TEMP"}) {
       const std::string p = privateRoot_ + "/" + sub;
       ::mkdir(p.c_str(), 0700);
     }
+    // Locked for the machine's life, so that a later sweep removes it only once its owner
+    // is gone; without the lock the drive still goes with the machine.
+    privateLock_ = LockPrivateDrive(privateRoot_, nullptr);
     if (!drives_.Map('C', privateRoot_, &error)) MachineFault(error);
   } else {
     for (const DriveMapping& d : c.drives) {

@@ -224,6 +224,7 @@ class DosKernel : public Device {
 
   dosfs::Drives drives_;
   std::string privateRoot_;  // the run's own C: directory, removed with the machine
+  int privateLock_ = -1;     // holds its lock (StaleDrives.h) while the machine lives
   std::array<std::optional<Handle>, doskernel::kHandles> handles_;
   FarPtr dta_;
   uint16_t lastError_ = 0;

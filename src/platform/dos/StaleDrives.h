@@ -1,8 +1,9 @@
 // Private drives left behind by runs killed outright (a SIGKILL of the whole process group,
-// which the drive's guardian does not survive either). Each drive `pane-c-XXXXXX` the host
-// makes has a lock file beside it, `pane-c-XXXXXX.lock`, which the run keeps locked for as
+// which the host drive's guardian does not survive either; a test or benchmark process
+// killed, whose machine's own drive has no guardian). Each drive `pane-c-XXXXXX` the host or
+// a machine makes has a lock file beside it, `pane-c-XXXXXX.lock`, which the run keeps locked for as
 // long as it lives; it appears already locked, so no other process ever finds it free while
-// its run lives. At start-up the host removes each drive of its user in the temporary
+// its run lives. At start-up the host, and the first machine of a process that makes its own drive, remove each drive of its user in the temporary
 // directory whose lock no process holds, with its lock file. A directory without its lock
 // file, one whose lock is held, one of another user and a symbolic link are never touched.
 #pragma once

@@ -1,4 +1,4 @@
-#include "host/StaleDrives.h"
+#include "platform/dos/StaleDrives.h"
 
 #include <dirent.h>
 #include <fcntl.h>
