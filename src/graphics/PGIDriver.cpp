@@ -103,17 +103,39 @@ struct DecodedTrap {
 };
 
 DecodedTrap g_entryTrap;                     // the selected driver's entry
-DecodedTrap g_slotTraps[drvslot::kCount];  // the routine last found in each slot
 
-const DriverFamily* Decoded(DecodedTrap& memo, uint32_t linear, uint8_t& routine) {
-  const uint32_t bytes = Mem().ReadD(linear);
-  if (memo.family && memo.at == linear && memo.bytes == bytes) {
-    routine = memo.routine;
-    return memo.family;
-  }
+// A trap not decoded before at that place or with those bytes.
+[[gnu::noinline]] const DriverFamily* Decode(DecodedTrap& memo, uint32_t linear, uint32_t bytes,
+                                             uint8_t& routine) {
   const DriverFamily* f = DecodeTrap(linear, routine);
   memo = DecodedTrap{linear, bytes, f, routine};
   return f;
+}
+
+// The double word at a linear address as Memory::ReadD gives it, in one bounds check and one
+// load where it lies wholly inside the address space: every driver call reads a few of them.
+inline uint32_t ReadD(const Memory& m, uint32_t linear) {
+  if (linear > memmap::kSize - 4) [[unlikely]]
+    return m.ReadD(linear);
+  const uint8_t* p = m.Data() + linear;
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+inline uint16_t ReadW(const Memory& m, uint32_t linear) {
+  if (linear > memmap::kSize - 2) [[unlikely]]
+    return m.ReadW(linear);
+  const uint8_t* p = m.Data() + linear;
+  return uint16_t(p[0] | p[1] << 8);
+}
+
+inline const DriverFamily* Decoded(DecodedTrap& memo, const Memory& m, uint32_t linear,
+                                   uint8_t& routine) {
+  // The bytes are read where the memo says, so the load need not wait for the address.
+  if (memo.family && memo.at == linear && ReadD(m, memo.at) == memo.bytes) [[likely]] {
+    routine = memo.routine;
+    return memo.family;
+  }
+  return Decode(memo, linear, ReadD(m, linear), routine);
 }
 
 }  // namespace
@@ -121,7 +143,7 @@ const DriverFamily* Decoded(DecodedTrap& memo, uint32_t linear, uint8_t& routine
 bool CallDriver(uint16_t slot, DriverCall& call) {
   if (!ActivePaneMode || driverentry.IsNil()) return false;
   uint8_t routine = 0;
-  const DriverFamily* f = Decoded(g_entryTrap, driverentry.Linear(), routine);
+  const DriverFamily* f = Decoded(g_entryTrap, Mem(), driverentry.Linear(), routine);
   if (!f || routine != drvslot::kEntry) return false;
   call.slot = slot;
   call.mode = ActivePaneMode;
@@ -130,14 +152,49 @@ bool CallDriver(uint16_t slot, DriverCall& call) {
   return call.filled;
 }
 
+namespace {
+
+// Where a slot's routine was last found: the mode record, its two far pointers and the table
+// word as they lay, and the trap there. Each of them read again from the place it was found
+// at, all at once, tells whether the memo still stands, with no load waiting for another.
+struct SlotMemo {
+  uint32_t record = 0;
+  uint32_t tablePtr = 0, imagePtr = 0;
+  uint32_t wordAt = 0;  // the slot's table word
+  uint16_t ofs = 0;
+  DecodedTrap trap;
+};
+SlotMemo g_slotMemos[drvslot::kCount];
+
+[[gnu::noinline]] const DriverFamily* FindSlot(SlotMemo& memo, const Memory& m, uint32_t record,
+                                              uint16_t slot, uint8_t& routine) {
+  const uint32_t tablePtr = ReadD(m, record + vir::kDriverJumpTable);
+  const uint32_t imagePtr = ReadD(m, record + vir::kDriverAddr);
+  const uint32_t wordAt = FarPtr::Unpack(tablePtr).Linear() + 2u * slot;
+  const uint16_t ofs = ReadW(m, wordAt);
+  if (ofs == 0) {
+    memo = SlotMemo();
+    return nullptr;
+  }
+  const uint32_t at = FarPtr::Unpack(imagePtr).Linear() + ofs;
+  const uint32_t bytes = ReadD(m, at);
+  memo = SlotMemo{record, tablePtr, imagePtr, wordAt, ofs, {}};
+  return Decode(memo.trap, at, bytes, routine);
+}
+
+}  // namespace
+
 void DriverEntry(const DriverFamily&, DriverCall& call) {
   if (call.slot == drvslot::kEntry || call.slot >= drvslot::kCount) return;
-  const uint32_t table = call.mode.DriverJumpTable().Linear();
-  const uint16_t ofs = Mem().ReadW(table + 2u * call.slot);
-  if (ofs == 0) return;
-  uint8_t routine = 0;
-  const DriverFamily* g =
-      Decoded(g_slotTraps[call.slot], call.mode.DriverAddr().Linear() + ofs, routine);
+  const Memory& m = Mem();
+  const uint32_t record = call.mode.Far().Linear();
+  SlotMemo& memo = g_slotMemos[call.slot];
+  uint8_t routine = memo.trap.routine;
+  const DriverFamily* g = memo.trap.family;
+  if (!g || memo.record != record || ReadD(m, record + vir::kDriverJumpTable) != memo.tablePtr ||
+      ReadD(m, record + vir::kDriverAddr) != memo.imagePtr || ReadW(m, memo.wordAt) != memo.ofs ||
+      ReadD(m, memo.trap.at) != memo.trap.bytes) [[unlikely]]
+    g = FindSlot(memo, m, record, call.slot, routine);
   if (!g || routine == drvslot::kEntry) return;
   call.filled = true;
   g->routines[routine](*g, call);
@@ -199,7 +256,7 @@ void ResetDriverStates() {
     Mem().Fill(c.at.Linear() + uint32_t(c.image->size()), 0, kCarriedSpare);
   }
   g_entryTrap = DecodedTrap();
-  for (DecodedTrap& t : g_slotTraps) t = DecodedTrap();
+  for (SlotMemo& t : g_slotMemos) t = SlotMemo();
   for (uint8_t id : {kFamilyEgaVga16, kFamilyCga2, kFamilyHerc2})
     if (const DriverFamily* f = FindDriverFamily(id)) *f->state = DriverState();
 }

@@ -321,6 +321,49 @@ TEST_F(GraphicsTest, SelectingAModeMakesItsRecordActive) {
   });
 }
 
+// A call goes through the driver as its bytes stand at the call: a table word, a routine's
+// trap, the entry's trap or the record's table pointer changed in place between two calls
+// of the same slot changes what the second call runs.
+TEST_F(GraphicsTest, DriverCallsFollowTheDriversBytesAsTheyStandAtEachCall) {
+  RunGfx([] {
+    RegisterCarriedDrivers();
+    ASSERT_EQ(SetGraphicMode("VGA640x480x16", ""), grOk);
+    const VideoInfoPtr m = ActivePaneMode;
+    // An 8x1 image: 6 header bytes and one byte a plane, four planes here and one in CGA.
+    auto size = [] { return BigImageSize(0, 0, 7, 0); };
+    ASSERT_EQ(size(), 10);
+    const FarPtr table = m.DriverJumpTable();
+    const uint32_t word = table.Linear() + 2u * drvslot::kBigImageSize;
+    const uint16_t ofs = Mem().ReadW(word);
+    Mem().WriteW(word, 0);
+    EXPECT_EQ(size(), 0) << "emptied slot";
+    Mem().WriteW(word, ofs);
+    EXPECT_EQ(size(), 10);
+    const uint32_t trap = m.DriverAddr().Linear() + ofs;
+    Mem().WriteB(trap + 2, kFamilyCga2);
+    EXPECT_EQ(size(), 7) << "trap naming the two-colour family's routine";
+    Mem().WriteB(trap, 0x90);
+    EXPECT_EQ(size(), 0) << "no trap";
+    Mem().WriteB(trap, kTrapOpcode);
+    Mem().WriteB(trap + 2, kFamilyEgaVga16);
+    EXPECT_EQ(size(), 10);
+    const uint32_t entry = driverentry.Linear();
+    Mem().WriteB(entry + 1, 'Q');
+    EXPECT_EQ(size(), 0) << "damaged entry";
+    Mem().WriteB(entry + 1, kTrapMark);
+    EXPECT_EQ(size(), 10);
+    // The record pointed at a copy of its table with the slot empty, then back.
+    auto* copy = static_cast<uint8_t*>(GetMem(2 * drvslot::kCount));
+    Mem().Read(table.Linear(), copy, 2 * drvslot::kCount);
+    copy[2 * drvslot::kBigImageSize] = copy[2 * drvslot::kBigImageSize + 1] = 0;
+    m.SetDriverJumpTable(FarOf(copy));
+    EXPECT_EQ(size(), 0) << "table moved";
+    m.SetDriverJumpTable(table);
+    EXPECT_EQ(size(), 10);
+    FreeMem(copy, 2 * drvslot::kCount);
+  });
+}
+
 TEST_F(GraphicsTest, AnUnknownModeWithoutDriverFileIsNotFound) {
   RunGfx([] {
     RegisterCarriedDrivers();
