@@ -1546,6 +1546,85 @@ void CycleNarrow(CycleSide a, CycleSide b, CycleSide c, int planes, int rows, Cy
                               1, maMem, b.m, c.m, a.n, b.n, c.n, t);
 }
 
+// The common case of the partial stack: the first two images share the part's shift and lie
+// rows of at least a stroke apart, and the third's part is whole rows of its image at shift 0
+// (the third image is the piece itself), so its rows follow one another with no byte between.
+// One pass over the rows takes each plane without turns: the third's rows are read a stroke
+// at a time, which reaches only rows not yet written, and written with their own bytes alone,
+// without a merge.
+bool CyclesWithWholeThird(const CycleSide& a, const CycleSide& b, const CycleSide& c, int sa,
+                          int sb, int sc, int w) {
+  return sa == sb && sc == 0 && w % 8 == 0 && a.stride >= 8 && b.stride >= 8 &&
+         c.stride == c.n;
+}
+
+// Rows from .. to - 1 of one plane, the third's N bytes a row. Whole: eight-byte strokes in
+// all three, else each row's own bytes. Shifted: the part lies at shift s (1..7) in the first
+// two.
+template <int N, bool Whole, bool Shifted>
+[[gnu::always_inline]] inline void CycleRowsWholeThird(uint8_t* pa, std::ptrdiff_t da,
+                                                       uint8_t* pb, std::ptrdiff_t db,
+                                                       uint8_t* pc, int rows, uint64_t mMem,
+                                                       int s, int na, int nb) {
+  for (int r = 0; r < rows; ++r, pa += da, pb += db, pc += N) {
+    uint64_t la, lb, lc;
+    if constexpr (Whole) {
+      std::memcpy(&la, pa, 8);
+      std::memcpy(&lb, pb, 8);
+      std::memcpy(&lc, pc, 8);
+    } else {
+      la = LoadFew(pa, na);
+      lb = LoadFew(pb, nb);
+      lc = LoadFew(pc, N);
+    }
+    uint64_t toC = lb, toA = lc;
+    if constexpr (Shifted) {
+      toC = __builtin_bswap64(std::rotl(__builtin_bswap64(lb), s));
+      toA = __builtin_bswap64(std::rotr(__builtin_bswap64(lc), s));
+    }
+    const uint64_t newB = lb ^ ((lb ^ la) & mMem), newA = la ^ ((la ^ toA) & mMem);
+    StoreFew(pc, toC, N);
+    if constexpr (Whole) {
+      std::memcpy(pb, &newB, 8);
+      std::memcpy(pa, &newA, 8);
+    } else {
+      StoreFew(pb, newB, nb);
+      StoreFew(pa, newA, na);
+    }
+  }
+}
+
+template <int N>
+void CycleNarrowWholeThird(CycleSide a, CycleSide b, CycleSide c, int planes, int rows, int s) {
+  const uint64_t mMem = __builtin_bswap64(a.m);
+  for (int q = 0; q < planes; ++q) {
+    uint8_t* pa = a.at + q * a.plane;
+    uint8_t* pb = b.at + q * b.plane;
+    uint8_t* pc = c.at + q * c.plane;
+    const int fast = std::min({RowsWithStroke(pa, a.stride, rows, a.end),
+                               RowsWithStroke(pb, b.stride, rows, b.end),
+                               RowsWithStroke(pc, N, rows, c.end)});
+    if (s != 0)
+      CycleRowsWholeThird<N, true, true>(pa, a.stride, pb, b.stride, pc, fast, mMem, s, a.n, b.n);
+    else
+      CycleRowsWholeThird<N, true, false>(pa, a.stride, pb, b.stride, pc, fast, mMem, s, a.n,
+                                          b.n);
+    if (fast < rows) {
+      pa += fast * a.stride;
+      pb += fast * b.stride;
+      pc += fast * N;
+      CycleRowsWholeThird<N, false, true>(pa, a.stride, pb, b.stride, pc, rows - fast, mMem, s,
+                                          a.n, b.n);
+    }
+  }
+}
+
+using WholeThirdCycle = void (*)(CycleSide, CycleSide, CycleSide, int, int, int);
+constexpr WholeThirdCycle kWholeThird[8] = {
+    CycleNarrowWholeThird<1>, CycleNarrowWholeThird<2>, CycleNarrowWholeThird<3>,
+    CycleNarrowWholeThird<4>, CycleNarrowWholeThird<5>, CycleNarrowWholeThird<6>,
+    CycleNarrowWholeThird<7>, CycleNarrowWholeThird<8>};
+
 // One image's rows in one plane for the wide cycle: the first row's first byte.
 struct CyclePlane {
   uint8_t* row0;
@@ -1620,7 +1699,9 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
     const CycleTurns t{(sa - sb) & 63, (sb - sc) & 63, (sc - sa) & 63};
     const CycleSide a = side(c.dst, ah, c.x, c.y), b = side(second, bh, c.dx, c.dy),
                     cc = side(third, chd, ex, ey);
-    if (sa == sb)
+    if (CyclesWithWholeThird(a, b, cc, sa, sb, sc, int(w)))
+      kWholeThird[cc.n - 1](a, b, cc, f.planes, int(h), sa);
+    else if (sa == sb)
       CycleNarrow<true>(a, b, cc, f.planes, int(h), t);
     else
       CycleNarrow<false>(a, b, cc, f.planes, int(h), t);

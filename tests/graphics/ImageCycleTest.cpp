@@ -155,6 +155,30 @@ TEST_P(ImageCycleTest, EveryShiftOnEachSideAtTheEdgesOfTheImages) {
   });
 }
 
+TEST_P(ImageCycleTest, ThirdImageIsThePartWithTheFirstTwoAtOneShift) {
+  // The partial stack's case: the first two images hold the part at the same shift and the
+  // third is exactly the part, whole bytes wide. Every whole-byte width of a stroke at every
+  // shift, short and tall, inside the first two and on their last rows with no byte after
+  // them; the third's rows follow one another up to the end of its block or before a slack.
+  RunIn([](int planes) {
+    std::mt19937 rng(8086);
+    for (int w = 8; w <= 64; w += 8)
+      for (int s = 0; s < 8; ++s)
+        for (int h : {1, 2, 3, 24})
+          for (int tight = 0; tight < 2; ++tight) {
+            const int x = 64 + 8 * int(rng() % 3) + s, y = tight ? 0 : 1;
+            const int more = tight ? 0 : 1 + int(rng() % 30), slack = tight ? 0 : 8;
+            Three t;
+            t.a = RandomImage(rng, planes, x + w + more, y + h + (tight ? 0 : 2), slack, t.ia);
+            t.b = RandomImage(rng, planes, x + w + more + 16, y + h, slack, t.ib);
+            t.c = RandomImage(rng, planes, w, h, (h & 1) ? 0 : 3, t.ic);
+            const Cycle k{x, y, w, h, x + 16, y, 0, 0};
+            const std::string bad = RunAndCheck(t, k);
+            ASSERT_TRUE(bad.empty()) << bad;
+          }
+  });
+}
+
 TEST_P(ImageCycleTest, OneRowAndOneColumnParts) {
   RunIn([](int planes) {
     std::mt19937 rng(4242);
