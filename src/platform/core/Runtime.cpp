@@ -28,29 +28,49 @@ uint32_t g_machinesMade = 0;
 constexpr uint32_t kGrain = 8;
 uint32_t RoundUp(uint32_t size) { return (size + kGrain - 1) & ~(kGrain - 1); }
 
-// A free block keeps its next link (far pointer) and its size in its first 8 bytes.
-FarPtr NextOf(uint32_t block) { return FarPtr::Unpack(Mem().ReadD(block)); }
-uint32_t SizeOf(uint32_t block) { return Mem().ReadD(block + 4); }
-void SetNode(uint32_t block, FarPtr next, uint32_t size) {
-  Mem().WriteD(block, next.Packed());
-  Mem().WriteD(block + 4, size);
+// A free block keeps its next link (far pointer) and its size in its first 8 bytes. A node
+// wholly inside the address space is read and written with one bounds check; one reaching
+// past its end (a damaged link) goes through the checked accesses, as every access did.
+struct Node {
+  FarPtr next;
+  uint32_t size;
+};
+Node NodeAt(const Memory& m, uint32_t block) {
+  if (block <= memmap::kSize - 8) [[likely]] {
+    const uint8_t* b = m.Data() + block;
+    const auto d = [b](int i) {
+      return uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 | uint32_t(b[i + 3]) << 24;
+    };
+    return {FarPtr::Unpack(d(0)), d(4)};
+  }
+  return {FarPtr::Unpack(m.ReadD(block)), m.ReadD(block + 4)};
 }
+void SetNode(Memory& m, uint32_t block, FarPtr next, uint32_t size) {
+  m.WriteD(block, next.Packed());
+  m.WriteD(block + 4, size);
+}
+void SetNext(Memory& m, uint32_t block, FarPtr next) { m.WriteD(block, next.Packed()); }
 
 // Takes n bytes (a multiple of 8) from the free list or the top area; 0 when none fits.
 uint32_t TakeBlock(uint32_t n) {
+  Memory& m = Mem();
   FarPtr prev = NilPtr;
-  for (FarPtr cur = FreeList; !cur.IsNil(); prev = cur, cur = NextOf(cur.Linear())) {
+  for (FarPtr cur = FreeList; !cur.IsNil();) {
     const uint32_t at = cur.Linear();
-    const uint32_t size = SizeOf(at);
-    if (size < n) continue;
-    FarPtr next = NextOf(at);
-    if (size > n) {
+    const Node node = NodeAt(m, at);
+    if (node.size < n) {
+      prev = cur;
+      cur = node.next;
+      continue;
+    }
+    FarPtr next = node.next;
+    if (node.size > n) {
       const FarPtr rest = FarPtr::FromLinear(at + n);
-      SetNode(rest.Linear(), next, size - n);
+      SetNode(m, rest.Linear(), next, node.size - n);
       next = rest;
     }
     if (prev.IsNil()) FreeList = next;
-    else SetNode(prev.Linear(), next, SizeOf(prev.Linear()));
+    else SetNext(m, prev.Linear(), next);
     return at;
   }
   const uint32_t top = HeapPtr.Linear();
@@ -107,56 +127,72 @@ void* GetMem(uint32_t size) {
 void FreeMem(void* p, uint32_t size) {
   if (size == 0 || !p) return;
   const uint32_t n = RoundUp(size);
-  if (!InAddressSpace(p)) RunError(204);
-  uint32_t start = LinearOf(p);
+  Memory& m = Mem();
+  const auto* host = static_cast<const uint8_t*>(p);
+  if (host < m.Data() || host >= m.Data() + memmap::kSize) RunError(204);
+  uint32_t start = uint32_t(host - m.Data());
   uint32_t end = start + n;
   const uint32_t org = HeapOrg.Linear();
   if (start < org || end > HeapPtr.Linear() || (start - org) % kGrain) RunError(204);
   // Find the free blocks around it, refusing a block that overlaps one (freed twice).
-  FarPtr prev = NilPtr, next = FreeList;
+  FarPtr prev = NilPtr, prevPrev = NilPtr, next = FreeList;
+  uint32_t prevSize = 0;
+  Node nextNode{};
+  if (!next.IsNil()) nextNode = NodeAt(m, next.Linear());
   while (!next.IsNil() && next.Linear() < start) {
+    prevPrev = prev;
     prev = next;
-    next = NextOf(next.Linear());
+    prevSize = nextNode.size;
+    next = nextNode.next;
+    if (!next.IsNil()) nextNode = NodeAt(m, next.Linear());
   }
-  if (!prev.IsNil() && prev.Linear() + SizeOf(prev.Linear()) > start) RunError(204);
+  if (!prev.IsNil() && prev.Linear() + prevSize > start) RunError(204);
   if (!next.IsNil() && next.Linear() < end) RunError(204);
   // Merge with the following free block, then with the preceding one.
   FarPtr after = next;
   if (!next.IsNil() && next.Linear() == end) {
-    end += SizeOf(next.Linear());
-    after = NextOf(next.Linear());
+    end += nextNode.size;
+    after = nextNode.next;
   }
-  if (!prev.IsNil() && prev.Linear() + SizeOf(prev.Linear()) == start) {
+  if (!prev.IsNil() && prev.Linear() + prevSize == start) {
+    // prev is replaced by the merged block: its predecessor is relinked.
     start = prev.Linear();
-    // prev is replaced by the merged block; find prev's predecessor to relink.
-    FarPtr pp = NilPtr;
-    for (FarPtr c = FreeList; !(c == prev); c = NextOf(c.Linear())) pp = c;
-    prev = pp;
+    prev = prevPrev;
   }
   if (end == HeapPtr.Linear()) {
     // The block reaches the top area: the top area grows down instead.
     HeapPtr = FarPtr::FromLinear(start);
     if (prev.IsNil()) FreeList = NilPtr;  // after is nil: nothing lies above the top
-    else SetNode(prev.Linear(), NilPtr, SizeOf(prev.Linear()));
+    else SetNext(m, prev.Linear(), NilPtr);
     return;
   }
   const FarPtr block = FarPtr::FromLinear(start);
-  SetNode(start, after, end - start);
+  SetNode(m, start, after, end - start);
   if (prev.IsNil()) FreeList = block;
-  else SetNode(prev.Linear(), block, SizeOf(prev.Linear()));
+  else SetNext(m, prev.Linear(), block);
 }
 
 uint32_t MaxAvail() {
   const uint32_t top = HeapPtr.Linear(), end = HeapEnd.Linear();
   uint32_t best = end > top ? end - top : 0;
-  for (FarPtr c = FreeList; !c.IsNil(); c = NextOf(c.Linear())) best = std::max(best, SizeOf(c.Linear()));
+  const Memory& m = Mem();
+  for (FarPtr c = FreeList; !c.IsNil();) {
+    const Node node = NodeAt(m, c.Linear());
+    best = std::max(best, node.size);
+    c = node.next;
+  }
   return best;
 }
 
 uint32_t MemAvail() {
   const uint32_t top = HeapPtr.Linear(), end = HeapEnd.Linear();
   uint32_t total = end > top ? end - top : 0;
-  for (FarPtr c = FreeList; !c.IsNil(); c = NextOf(c.Linear())) total += SizeOf(c.Linear());
+  const Memory& m = Mem();
+  for (FarPtr c = FreeList; !c.IsNil();) {
+    const Node node = NodeAt(m, c.Linear());
+    total += node.size;
+    c = node.next;
+  }
   return total;
 }
 
