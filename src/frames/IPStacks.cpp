@@ -308,6 +308,12 @@ void IPPopImage() {
     AbortError("Attempting to Pop too many image(s)", abortcode::kPopTooMany);
   ImagePartial ip = IPStack;
   IPUnlink(ip);
+  // Only a shown partial with an image puts pixels on the screen, and only then is the cursor
+  // kept off its rectangle; a hidden one, as every overlap piece is, goes without a freeze.
+  if (!ip->ImageActive || ip->Imagesave == nullptr) {
+    IPDropPartial(ip);
+    return;
+  }
   const bool shown = FreezeMouse(ip->x, ip->y, ip->x1, ip->y1);
   IPDropPartial(ip);
   UnFreezeMouse(shown);
