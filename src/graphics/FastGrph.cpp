@@ -371,7 +371,7 @@ void ResetLastVideoMode(uint8_t mode, uint8_t page) {
 namespace {
 
 DriverCall Rect(int32_t x, int32_t y, int32_t x1, int32_t y1) {
-  DriverCall c;
+  DriverCall c = kBlankCall;
   c.x = x;
   c.y = y;
   c.x1 = x1;
@@ -663,7 +663,7 @@ void MCursorOn(int16_t x, int16_t y) {
 }
 
 void MCursorOff() {
-  DriverCall c;
+  DriverCall c = kBlankCall;
   CallDriver(drvslot::kMCursorOff, c);
 }
 

@@ -140,6 +140,8 @@ inline const DriverFamily* Decoded(DecodedTrap& memo, const Memory& m, uint32_t 
 
 }  // namespace
 
+const DriverCall kBlankCall{};
+
 bool CallDriver(uint16_t slot, DriverCall& call) {
   if (!ActivePaneMode || driverentry.IsNil()) return false;
   uint8_t routine = 0;

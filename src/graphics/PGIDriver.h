@@ -50,6 +50,11 @@ struct DriverCall {
   bool filled = false;  // the entry found the slot filled and ran its routine
 };
 
+// A call record with every field at its start value. The primitives start their records as
+// copies of it: kept where they cannot see its bytes, it is copied in a few vector moves,
+// where a record cleared in place is cleared with a string store whose start costs more.
+extern const DriverCall kBlankCall;
+
 struct DriverFamily;
 struct Surface;
 struct DriverState;
