@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/core/HostCopy.h"
 
@@ -913,7 +914,8 @@ template <class F>
 void ForBanks(const Surface& s, int p, int y0, int count, F f) {
   const int banks = int(s.interleave);
   for (int k = 0; k < banks && k < count; ++k)
-    f(k, banks, RowRun<uint8_t>{s.Row(p, y0 + k), std::ptrdiff_t(s.bpl), (count - k + banks - 1) / banks});
+    f(k, banks, RowRun<uint8_t>{s.Row(p, y0 + k), std::ptrdiff_t(s.bpl),
+                                banks == 1 ? count : (count - k + banks - 1) / banks});
 }
 
 // The rows of an image of h rows placed at row y of a surface or image of `height` rows that
@@ -932,13 +934,19 @@ class RowCopier {
   // read leaves them.
   [[gnu::always_inline]] RowCopier(int srcBits, int sx, int dstBits, int dx, int w,
                                    bool fresh = false)
-      : srcBits_(srcBits), sx_(sx), w_(w), write_(dstBits, dx, w, FGNorm, false) {
+      : srcBits_(srcBits), sx_(sx), w_(w) {
     // A part whose rows, at both shifts, lie inside one stroke: one load, one shift and one
     // merge a row.
     const int ss = sx & 7, ds = dx & 7;
     narrow_ = w > 0 && sx >= 0 && dx >= 0 && w + std::max(ss, ds) <= 64 && sx + w <= srcBits &&
               dx + w <= dstBits;
-    if (!narrow_) return;
+    // Only a wide part takes the row writer; one that lies outside the destination's rows
+    // moves nothing.
+    if (!narrow_) {
+      write_.emplace(dstBits, dx, w, FGNorm, false);
+      wide_ = w > 0 && !write_->Outside();
+      return;
+    }
     sb_ = sx >> 3;
     db_ = dx >> 3;
     ns_ = (ss + w + 7) / 8;
@@ -947,7 +955,9 @@ class RowCopier {
     mask_ = (~uint64_t(0) >> ds) & (ds + w == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> (ds + w)));
     // Whole destination bytes taken: nothing of them stays, and nothing is read first.
     replaces_ = ds == 0 && (fresh || (w & 7) == 0);
-    lead_ = (8 + nd_ - 1) / nd_;
+    // ceil(8 / nd), nd 1..8, with no division.
+    static constexpr int8_t kLead[9] = {1, 8, 4, 3, 2, 2, 2, 2, 1};
+    lead_ = kLead[nd_];
   }
 
   bool Narrow() const { return narrow_; }
@@ -955,10 +965,10 @@ class RowCopier {
   // Narrow parts are moved inline, in the caller's loop over planes and banks.
   [[gnu::always_inline]] void Rows(RowRun<const uint8_t> src, const uint8_t* srcEnd,
                                    RowRun<uint8_t> dst, const uint8_t* dstEnd) const {
-    if (write_.Outside() || w_ <= 0 || dst.count <= 0) return;
+    if (dst.count <= 0) return;
     if (narrow_)
       Narrow(src, srcEnd, dst, dstEnd);
-    else
+    else if (wide_)
       Wide(src, srcEnd, dst, dstEnd);
   }
 
@@ -967,7 +977,7 @@ class RowCopier {
                               const RowRun<uint8_t>& dst, const uint8_t* dstEnd) const {
     auto op = [](uint64_t d, uint64_t v, uint64_t m) { return (d & ~m) | (v & m); };
     if ((sx_ & 7) == 0) {
-      write_.Rows(dst, dstEnd, {src.at + (sx_ >> 3), src.stride, dst.count}, srcEnd, op);
+      write_->Rows(dst, dstEnd, {src.at + (sx_ >> 3), src.stride, dst.count}, srcEnd, op);
       return;
     }
     const RowReader read(srcBits_, sx_, w_);
@@ -977,7 +987,7 @@ class RowCopier {
     for (int r = 0; r < dst.count; r += per) {
       const int k = std::min(per, dst.count - r);
       read.Rows({src.at + r * src.stride, src.stride, k}, srcEnd, {band, n, k});
-      write_.Rows({dst.at + r * dst.stride, dst.stride, k}, dstEnd, {band, n, k}, band + per * n, op);
+      write_->Rows({dst.at + r * dst.stride, dst.stride, k}, dstEnd, {band, n, k}, band + per * n, op);
     }
   }
 
@@ -1078,8 +1088,8 @@ class RowCopier {
 
   static constexpr std::size_t kBandBytes = 8192;  // a row of the widest image, 65535 bits
   int srcBits_, sx_, w_;
-  RowWriter write_;
-  bool narrow_ = false, replaces_ = false;
+  std::optional<RowWriter> write_;
+  bool narrow_ = false, wide_ = false, replaces_ = false;
   int sb_ = 0, db_ = 0, ns_ = 0, nd_ = 0, up_ = 0;
   int lead_ = 1;  // rows a stroke reaches over where they follow with no byte between
   uint64_t mask_ = 0;
