@@ -1,6 +1,7 @@
 // Image moves and bars on the whole 640x480 16-colour screen, against memcpy of the same
-// 153,606 bytes timed beside them in the same iterations (bench/SameRun.h). Each reports
-// `x_memcpy`, its time over the memcpy's.
+// 153,606 bytes timed beside them in the same iterations (bench/SameRun.h), and small images
+// moved at odd shifts against memcpy of their bytes. Each reports `x_memcpy`, its time over
+// the memcpy's.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -46,6 +47,25 @@ void PutScreenUnaligned(benchmark::State& state) {
   });
 }
 BENCHMARK(PutScreenUnaligned)->Name("Putbiti_632x480_at_x3")->UseManualTime();
+
+// Small pieces at odd shifts, as an update of a covered frame moves them: GetBitI and
+// Putbiti of 41x51 rectangles, in ten places (state.range(0) == 10) or one.
+void GetPutPieces(benchmark::State& state) {
+  const int places = int(state.range(0));
+  const std::size_t size = std::size_t(BigImageSize(0, 0, 40, 50));
+  samerun::AgainstMemcpy(state, size * std::size_t(places), [&] {
+    for (int i = 0; i < places; ++i) {
+      const uint16_t x = uint16_t(77 + 36 * i), y = uint16_t(90 + (i % 3) * 90);
+      GetBitI(x, y, uint16_t(x + 40), uint16_t(y + 50), {g_image + size * i, size});
+    }
+    for (int i = 0; i < places; ++i) {
+      const uint16_t x = uint16_t(77 + 36 * i), y = uint16_t(90 + (i % 3) * 90);
+      Putbiti(x, y, {g_image + size * i, size}, FGNorm);
+    }
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(GetPutPieces)->Name("GetBitI+Putbiti_41x51_at_odd_x")->Arg(1)->Arg(10)->UseManualTime();
 
 void BarScreen(benchmark::State& state) {
   uint16_t c = 0;
