@@ -137,6 +137,12 @@ struct Slots {
     m.WriteD(SlotLin(ofs), Norm(start).Packed());
     m.WriteD(SlotLin(ofs) + 4, Norm(end).Packed());
   }
+  // Moves an entry's start, its end staying: a hole handed out from its start, or a block
+  // given back just below one.
+  void SetStart(uint32_t ofs, uint32_t start) {
+    Touched(SlotLin(ofs), SlotLin(ofs) + 4);
+    m.WriteD(SlotLin(ofs), Norm(start).Packed());
+  }
   // The first slot (from the lowest) whose entry starts at or above linear; FFF8 + 8 when none.
   // Entries stay sorted by start, so this is a binary search.
   uint32_t LowerBound(uint32_t linear) const {
@@ -222,7 +228,7 @@ void ReleaseRange(uint32_t start, uint32_t end) {
     return;
   }
   if (above) {
-    list.Set(at, start, list.End(at));
+    list.SetStart(at, start);
     return;
   }
   if (below) start = list.Start(at - 8);
@@ -539,7 +545,7 @@ void TGetMem(FarPtr& p, int32_t size) {
     const uint32_t start = list.Start(o), end = list.End(o);
     p = Norm(start);
     if (end - start > n) {
-      list.Set(o, start + n, end);
+      list.SetStart(o, start + n);
       Touched(start + n, start + n + 1);
       list.m.WriteB(start + n, HeapGuard);
     } else {
@@ -569,7 +575,7 @@ void TGetMem(FarPtr& p, int32_t size) {
     TGetMem(p, size);
     InPageOut = false;
   }
-  if (Mem().ReadB(Lin(p)) != HeapGuard) abortpgm(vmcode::kGuard);
+  if (list.m.ReadB(Lin(p)) != HeapGuard) abortpgm(vmcode::kGuard);
 }
 
 void TFreeMem(FarPtr p, int32_t size) {
