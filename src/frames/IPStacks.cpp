@@ -138,18 +138,35 @@ void CyclePieces(ImagePartial ip, ImagePartial a, ImagePartial b) {
   if (pieces.empty()) return;
   PushVPlevel();
   bool inUse = false;  // a and b
+  // The pieces whose three images are in use, cycled together in one call; their blocks'
+  // places are taken only when all of them are in use.
+  std::vector<const Piece*> batch;
+  std::vector<CyclePart> parts;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    parts.clear();
+    for (const Piece* pc : batch) {
+      const ImagePartial o = owners[std::size_t(pc->owner)];
+      const Within ra = RelativeTo(pc->r, a), rb = RelativeTo(pc->r, b), ro = RelativeTo(pc->r, o);
+      parts.push_back({ra.x, ra.y, ra.x1, ra.y1, rb.x, rb.y, Bytes(o->Imagesave, o->Imagesize),
+                       ro.x, ro.y});
+    }
+    CycleIMGParts(Bytes(a->Imagesave, a->Imagesize), Bytes(b->Imagesave, b->Imagesize), parts);
+    for (const Piece* pc : batch) VPUnUse(owners[std::size_t(pc->owner)]->Imagesave);
+    batch.clear();
+  };
   for (const Piece& pc : pieces) {
     const ImagePartial o = owners[std::size_t(pc.owner)];
     if (!inUse) inUse = UseBoth(a->Imagesave, b->Imagesave);
     VirtualPtr ov = o->Imagesave;
     if (inUse && (ov->MemoryPtr != nullptr || VMMaxavail() >= ov->MemorySize)) {
       VPUse(ov);
-      const Within ra = RelativeTo(pc.r, a), rb = RelativeTo(pc.r, b), ro = RelativeTo(pc.r, o);
-      CycleIMG(ra.x, ra.y, ra.x1, ra.y1, Bytes(a->Imagesave, a->Imagesize), rb.x, rb.y,
-               Bytes(b->Imagesave, b->Imagesize), ro.x, ro.y, Bytes(ov, o->Imagesize));
-      VPUnUse(ov);
+      batch.push_back(&pc);
       continue;
     }
+    // Too little room for the three at once: the pieces so far go round, and this one
+    // through a scratch image with none of the others in use.
+    flush();
     if (inUse) {
       VPUnUse(b->Imagesave);
       VPUnUse(a->Imagesave);
@@ -157,6 +174,7 @@ void CyclePieces(ImagePartial ip, ImagePartial a, ImagePartial b) {
     }
     CycleThroughScratch(a, b, o, pc.r);
   }
+  flush();
   if (inUse) {
     VPUnUse(b->Imagesave);
     VPUnUse(a->Imagesave);

@@ -626,7 +626,7 @@ void PutIMGPart(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<cons
 void CycleIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_t> a,
               uint16_t bx, uint16_t by, std::span<uint8_t> b, uint16_t cx, uint16_t cy,
               std::span<uint8_t> c) {
-  const CycleImages more{b, c, cx, cy};
+  const CycleImages more{b, c, cx, cy, {}};
   DriverCall call = Rect(x, y, x1, y1);
   call.dx = bx;
   call.dy = by;
@@ -655,6 +655,17 @@ void CycleIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_
   CopyIMG(bx, by, uint16_t(bx + w - 1), uint16_t(by + h - 1), b, cx, cy, c);
   CopyIMG(x, y, x1, y1, a, bx, by, b);
   OverlayIMG(x, y, kept, a);
+}
+
+void CycleIMGParts(std::span<uint8_t> a, std::span<uint8_t> b, std::span<const CyclePart> parts) {
+  if (parts.empty()) return;
+  CycleImages more{b, {}, 0, 0, parts};
+  DriverCall call;
+  call.dst = a;
+  call.cycle = &more;
+  if (CallDriver(drvslot::kCycleIMG, call)) return;
+  // Without the slot: each part on its own, through CycleIMG's fallback.
+  for (const CyclePart& p : parts) CycleIMG(p.x, p.y, p.x1, p.y1, a, p.bx, p.by, b, p.cx, p.cy, p.c);
 }
 
 void MCursorOn(int16_t x, int16_t y) {

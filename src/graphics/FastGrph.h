@@ -312,6 +312,17 @@ void CycleIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_
               uint16_t bx, uint16_t by, std::span<uint8_t> b, uint16_t cx, uint16_t cy,
               std::span<uint8_t> c);
 
+// Many such cycles between the same two images a and b in one call, each part with its own
+// third image: the part (x, y)-(x1, y1) of a, its corner at (bx, by) of b and at (cx, cy) of
+// c. The parts' rectangles in a and in b do not overlap one another; each is cut to its three
+// images as CycleIMG's part is.
+struct CyclePart {
+  uint16_t x = 0, y = 0, x1 = 0, y1 = 0, bx = 0, by = 0;
+  std::span<uint8_t> c;
+  uint16_t cx = 0, cy = 0;
+};
+void CycleIMGParts(std::span<uint8_t> a, std::span<uint8_t> b, std::span<const CyclePart> parts);
+
 // The toolkit's own mouse cursor, drawn from the active mode's MouseMask, MouseColor and hot
 // spot; MCursorOn saves the pixels it covers, MCursorOff puts them back.
 void MCursorOn(int16_t x, int16_t y);

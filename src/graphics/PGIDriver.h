@@ -22,10 +22,13 @@ struct LineWindow {
 };
 
 // CycleIMG's second and third images (the call's dst is its first; (dx, dy) is the part's
-// corner in the second) and the part's corner in the third.
+// corner in the second) and the part's corner in the third. With parts (CycleIMGParts), the
+// call's part and third image are not used: each of the parts is cycled between the first,
+// the second and its own third.
 struct CycleImages {
   std::span<uint8_t> second, third;
   int32_t cx = 0, cy = 0;
+  std::span<const CyclePart> parts;
 };
 
 // The arguments of one driver operation, the active mode record and the result.

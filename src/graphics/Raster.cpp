@@ -1671,33 +1671,33 @@ class WideCycle {
 
 }  // namespace
 
-void RCycleIMG(const DriverFamily& f, DriverCall& c) {
-  if (c.cycle == nullptr) return;
-  const std::span<uint8_t> second = c.cycle->second, third = c.cycle->third;
-  const int32_t ex = c.cycle->cx, ey = c.cycle->cy;
-  ImageHeader ah, bh, chd;
-  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, ah) ||
-      !ReadHeader(std::span<const uint8_t>(second.data(), second.size()), f.planes, bh) ||
-      !ReadHeader(std::span<const uint8_t>(third.data(), third.size()), f.planes, chd))
-    return;
-  if (c.x < 0 || c.y < 0 || c.dx < 0 || c.dy < 0 || ex < 0 || ey < 0) return;
-  const int64_t w = std::min({int64_t(c.x1) - c.x + 1, int64_t(ah.w) - c.x,
-                              int64_t(bh.w) - c.dx, int64_t(chd.w) - ex});
-  const int64_t h = std::min({int64_t(c.y1) - c.y + 1, int64_t(ah.h) - c.y,
-                              int64_t(bh.h) - c.dy, int64_t(chd.h) - ey});
+namespace {
+
+// One cycle of RCycleIMG between the first two images, whose headers are read, and a third.
+void CycleOne(const DriverFamily& f, std::span<uint8_t> first, const ImageHeader& ah,
+              std::span<uint8_t> second, const ImageHeader& bh, int32_t x, int32_t y,
+              int32_t x1, int32_t y1, int32_t bx, int32_t by, std::span<uint8_t> third,
+              int32_t ex, int32_t ey) {
+  ImageHeader chd;
+  if (!ReadHeader(std::span<const uint8_t>(third.data(), third.size()), f.planes, chd)) return;
+  if (x < 0 || y < 0 || bx < 0 || by < 0 || ex < 0 || ey < 0) return;
+  const int64_t w = std::min({int64_t(x1) - x + 1, int64_t(ah.w) - x, int64_t(bh.w) - bx,
+                              int64_t(chd.w) - ex});
+  const int64_t h = std::min({int64_t(y1) - y + 1, int64_t(ah.h) - y, int64_t(bh.h) - by,
+                              int64_t(chd.h) - ey});
   if (w <= 0 || h <= 0) return;
-  const bool narrow = w + std::max({c.x & 7, c.dx & 7, ex & 7}) <= 64;
+  const bool narrow = w + std::max({x & 7, bx & 7, ex & 7}) <= 64;
   auto planeOf = [p0 = f.planes](std::span<uint8_t> img, const ImageHeader& hd, int p, int y) {
     return CyclePlane{img.data() + PlaneStart(hd, p0, p) + std::size_t(y) * hd.bpr,
                       std::ptrdiff_t(hd.bpr), img.data() + img.size()};
   };
   if (narrow) {
     // The planes in memory order: the highest first.
-    auto side = [&](std::span<uint8_t> img, const ImageHeader& hd, int x, int y) {
+    auto side = [&](std::span<uint8_t> img, const ImageHeader& hd, int px, int py) {
       CycleSide sd;
-      const int s = x & 7, stop = s + int(w);  // stop at most 64
-      sd.at = img.data() + PlaneStart(hd, f.planes, f.planes - 1) + std::size_t(y) * hd.bpr +
-              std::size_t(x >> 3);
+      const int s = px & 7, stop = s + int(w);  // stop at most 64
+      sd.at = img.data() + PlaneStart(hd, f.planes, f.planes - 1) + std::size_t(py) * hd.bpr +
+              std::size_t(px >> 3);
       sd.stride = std::ptrdiff_t(hd.bpr);
       sd.plane = std::ptrdiff_t(hd.planeBytes);
       sd.end = img.data() + img.size();
@@ -1705,9 +1705,9 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
       sd.m = (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
       return sd;
     };
-    const int sa = c.x & 7, sb = c.dx & 7, sc = ex & 7;
+    const int sa = x & 7, sb = bx & 7, sc = ex & 7;
     const CycleTurns t{(sa - sb) & 63, (sb - sc) & 63, (sc - sa) & 63};
-    const CycleSide a = side(c.dst, ah, c.x, c.y), b = side(second, bh, c.dx, c.dy),
+    const CycleSide a = side(first, ah, x, y), b = side(second, bh, bx, by),
                     cc = side(third, chd, ex, ey);
     if (CyclesWithWholeThird(a, b, cc, sa, sb, sc, int(w)))
       kWholeThird[cc.n - 1](a, b, cc, f.planes, int(h), sa);
@@ -1717,10 +1717,28 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
       CycleNarrow<false>(a, b, cc, f.planes, int(h), t);
     return;
   }
-  const WideCycle wide(int(ah.w), c.x, int(bh.w), c.dx, int(chd.w), ex, int(w));
+  const WideCycle wide(int(ah.w), x, int(bh.w), bx, int(chd.w), ex, int(w));
   for (int p = 0; p < f.planes; ++p)
-    wide.Rows(planeOf(c.dst, ah, p, c.y), planeOf(second, bh, p, c.dy),
-              planeOf(third, chd, p, ey), int(h));
+    wide.Rows(planeOf(first, ah, p, y), planeOf(second, bh, p, by), planeOf(third, chd, p, ey),
+              int(h));
+}
+
+}  // namespace
+
+void RCycleIMG(const DriverFamily& f, DriverCall& c) {
+  if (c.cycle == nullptr) return;
+  const std::span<uint8_t> second = c.cycle->second;
+  ImageHeader ah, bh;
+  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, ah) ||
+      !ReadHeader(std::span<const uint8_t>(second.data(), second.size()), f.planes, bh))
+    return;
+  if (c.cycle->parts.empty()) {
+    CycleOne(f, c.dst, ah, second, bh, c.x, c.y, c.x1, c.y1, c.dx, c.dy, c.cycle->third,
+             c.cycle->cx, c.cycle->cy);
+    return;
+  }
+  for (const CyclePart& p : c.cycle->parts)
+    CycleOne(f, c.dst, ah, second, bh, p.x, p.y, p.x1, p.y1, p.bx, p.by, p.c, p.cx, p.cy);
 }
 
 }  // namespace pane
