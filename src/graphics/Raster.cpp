@@ -1576,24 +1576,34 @@ template <int N, bool Whole, bool Shifted>
                                                        uint8_t* pb, std::ptrdiff_t db,
                                                        uint8_t* pc, int rows, uint64_t mMem,
                                                        int s, int na, int nb) {
-  for (int r = 0; r < rows; ++r, pa += da, pb += db, pc += N) {
-    uint64_t la, lb, lc;
+  auto load = [](const uint8_t* p, int n) {
     if constexpr (Whole) {
-      std::memcpy(&la, pa, 8);
-      std::memcpy(&lb, pb, 8);
-      std::memcpy(&lc, pc, 8);
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return v;
     } else {
-      la = LoadFew(pa, na);
-      lb = LoadFew(pb, nb);
-      lc = LoadFew(pc, N);
+      return LoadFew(p, n);
     }
+  };
+  // A row of the third goes in one store of the next power of two bytes, which reaches only
+  // into the next row, read before it.
+  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  if (rows <= 0) return;
+  uint64_t lc = load(pc, N);
+  for (int r = 0;; ++r, pa += da, pb += db, pc += N) {
+    const uint64_t la = load(pa, na), lb = load(pb, nb);
     uint64_t toC = lb, toA = lc;
     if constexpr (Shifted) {
       toC = __builtin_bswap64(std::rotl(__builtin_bswap64(lb), s));
       toA = __builtin_bswap64(std::rotr(__builtin_bswap64(lc), s));
     }
     const uint64_t newB = lb ^ ((lb ^ la) & mMem), newA = la ^ ((la ^ toA) & mMem);
-    StoreFew(pc, toC, N);
+    if (r + 1 == rows) {
+      StoreFew(pc, toC, N);
+    } else {
+      lc = load(pc + N, N);
+      StoreFew(pc, toC, kStore);
+    }
     if constexpr (Whole) {
       std::memcpy(pb, &newB, 8);
       std::memcpy(pa, &newA, 8);
@@ -1601,6 +1611,7 @@ template <int N, bool Whole, bool Shifted>
       StoreFew(pb, newB, nb);
       StoreFew(pa, newA, na);
     }
+    if (r + 1 == rows) break;
   }
 }
 

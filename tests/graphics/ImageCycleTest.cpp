@@ -232,6 +232,68 @@ TEST_P(ImageCycleTest, RandomPartsOfRandomImages) {
   });
 }
 
+TEST_P(ImageCycleTest, ManyPartsInOneCallEachWithItsOwnThird) {
+  // CycleIMGParts: parts on a grid of the first two images (so none overlaps another), each
+  // with a third image of its own, the partial stack's kind (the part itself, the first two at
+  // one shift) mixed with others, some cut at the edges and one past an edge and one with a
+  // block shorter than its header, which change nothing.
+  RunIn([](int planes) {
+    std::mt19937 rng(1701);
+    for (int round = 0; round < 20; ++round) {
+      Img ia, ib;
+      std::vector<uint8_t> a = RandomImage(rng, planes, 200 + int(rng() % 60), 90, 0, ia);
+      std::vector<uint8_t> b = RandomImage(rng, planes, 220 + int(rng() % 60), 95, 8, ib);
+      const int dx = int(rng() % 20), dy = int(rng() % 5);  // the part's place in b
+      std::vector<Img> ics;
+      std::vector<std::vector<uint8_t>> cs;
+      std::vector<Cycle> ks;
+      for (int gy = 0; gy < 3; ++gy)
+        for (int gx = 0; gx < 6; ++gx) {
+          const int x = gx * 34 + int(rng() % 6), y = gy * 30 + int(rng() % 4);
+          const bool piece = rng() % 2;
+          const int w = piece ? 8 * (1 + int(rng() % 3)) : 1 + int(rng() % 24);
+          const int h = 1 + int(rng() % 26);
+          Img ic;
+          const int cw = piece ? w : w + int(rng() % 12), ch = piece ? h : h + int(rng() % 3);
+          cs.push_back(RandomImage(rng, planes, cw, ch, piece ? 0 : 4, ic));
+          ics.push_back(ic);
+          ks.push_back({x, y, w + (rng() % 7 == 0 ? 5 : 0), h, x + dx, y + dy,
+                        piece ? 0 : int(rng() % uint32_t(cw - w + 1)),
+                        piece ? 0 : int(rng() % uint32_t(ch - h + 1))});
+        }
+      ks[3].cx = ics[3].w;  // past the third's right edge: nothing
+      cs[5].resize(std::size_t(6 + planes * ics[5].bpr * ics[5].h - 1));  // short: nothing
+      std::vector<uint8_t> wa = a, wb = b;
+      std::vector<std::vector<uint8_t>> wcs = cs;
+      for (std::size_t i = 0; i < ks.size(); ++i) {
+        if (i == 5) continue;
+        const Cycle& k = ks[i];
+        const Img& ic = ics[i];
+        const int w = std::min({k.w, ia.w - k.x, ib.w - k.bx, ic.w - k.cx});
+        const int h = std::min({k.h, ia.h - k.y, ib.h - k.by, ic.h - k.cy});
+        for (int j = 0; j < h; ++j)
+          for (int n = 0; n < w; ++n) {
+            ib.SetPixel(wb, k.bx + n, k.by + j, ia.Pixel(a, k.x + n, k.y + j));
+            ic.SetPixel(wcs[i], k.cx + n, k.cy + j, ib.Pixel(b, k.bx + n, k.by + j));
+            ia.SetPixel(wa, k.x + n, k.y + j, ic.Pixel(cs[i], k.cx + n, k.cy + j));
+          }
+      }
+      std::vector<CyclePart> parts;
+      for (std::size_t i = 0; i < ks.size(); ++i) {
+        const Cycle& k = ks[i];
+        parts.push_back({uint16_t(k.x), uint16_t(k.y), uint16_t(k.x + k.w - 1),
+                         uint16_t(k.y + k.h - 1), uint16_t(k.bx), uint16_t(k.by), cs[i],
+                         uint16_t(k.cx), uint16_t(k.cy)});
+      }
+      CycleIMGParts(a, b, parts);
+      ASSERT_EQ(a, wa) << "round " << round;
+      ASSERT_EQ(b, wb) << "round " << round;
+      for (std::size_t i = 0; i < cs.size(); ++i)
+        ASSERT_EQ(cs[i], wcs[i]) << "round " << round << ", part " << i;
+    }
+  });
+}
+
 TEST_P(ImageCycleTest, PartsOutsideAnImageOrBadBlocksChangeNothing) {
   RunIn([](int planes) {
     std::mt19937 rng(99);
