@@ -302,15 +302,17 @@ void IPInsert(ImagePartial below, uint16_t x, uint16_t y, uint16_t x1, uint16_t 
 }
 
 void IPDropPartial(ImagePartial ip) {
-  if (ip->Imagesave != nullptr) {
+  if (ip->Imagesave != nullptr && ip->ImageActive) {
+    // Bringing the image in to draw it may page out blocks in use outside: within a level of
+    // its own, so that they come back after.
     PushVPlevel();
-    if (ip->ImageActive) {
-      VPUse(ip->Imagesave);
-      ipimg::ImageToScreen(ip->x, ip->y, RectOf(ip), ipimg::Bytes(ip->Imagesave, ip->Imagesize));
-      VPUnUse(ip->Imagesave);
-    }
+    VPUse(ip->Imagesave);
+    ipimg::ImageToScreen(ip->x, ip->y, RectOf(ip), ipimg::Bytes(ip->Imagesave, ip->Imagesize));
+    VPUnUse(ip->Imagesave);
     VPFreeMem(ip->Imagesave);
     PopVPlevel();
+  } else if (ip->Imagesave != nullptr) {
+    VPFreeMem(ip->Imagesave);  // a hidden partial's image is only given back: nothing pages
   }
   CFreeMem(ip);
 }
