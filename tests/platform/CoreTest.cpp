@@ -178,6 +178,24 @@ TEST_F(MachineTest, HeapHandsOutFirstFitAndMergesOnRelease) {
   EXPECT_EQ(MemAvail(), before);
 }
 
+// A release between two free blocks, the lower one not first in the list: the three become one
+// entry, linked from the entry before them, and the list in memory keeps its order and ends.
+TEST_F(MachineTest, HeapReleaseMergesWithBothNeighboursDeepInTheList) {
+  void* b[6];
+  for (void*& p : b) p = GetMem(16);
+  FreeMem(b[0], 16);
+  FreeMem(b[2], 16);
+  FreeMem(b[4], 16);
+  FreeMem(b[3], 16);
+  ASSERT_EQ(FreeList, FarOf(b[0]));
+  EXPECT_EQ(PeekD(FreeList.seg, FreeList.ofs + 4), 16u);
+  const FarPtr second = FarPtr::Unpack(PeekD(FreeList.seg, FreeList.ofs));
+  ASSERT_EQ(second, FarOf(b[2]));
+  EXPECT_EQ(PeekD(second.seg, second.ofs + 4), 48u);
+  EXPECT_TRUE(FarPtr::Unpack(PeekD(second.seg, second.ofs)).IsNil());
+  EXPECT_EQ(Run([&] { FreeMem(b[3], 16); }), 204);  // lies inside the merged block
+}
+
 TEST_F(MachineTest, HeapExhaustionFollowsTheHeapErrorAnswer) {
   static int answer;
   static int calls;
