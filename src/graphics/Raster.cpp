@@ -962,12 +962,15 @@ class RowCopier {
 
   bool Narrow() const { return narrow_; }
 
-  // Narrow parts are moved inline, in the caller's loop over planes and banks.
+  // Narrow parts are moved inline, in the caller's loop over planes and banks. followed: the
+  // destination bytes after the run's last row, up to dstEnd, are all written later (the next
+  // plane of an image read in memory order), so a stroke may reach into them.
   [[gnu::always_inline]] void Rows(RowRun<const uint8_t> src, const uint8_t* srcEnd,
-                                   RowRun<uint8_t> dst, const uint8_t* dstEnd) const {
+                                   RowRun<uint8_t> dst, const uint8_t* dstEnd,
+                                   bool followed = false) const {
     if (dst.count <= 0) return;
     if (narrow_)
-      Narrow(src, srcEnd, dst, dstEnd);
+      Narrow(src, srcEnd, dst, dstEnd, followed);
     else if (wide_)
       Wide(src, srcEnd, dst, dstEnd);
   }
@@ -1001,7 +1004,8 @@ class RowCopier {
   // replaced whole, take strokes with nothing read, each stroke's spill rewritten by the rows
   // after it.
   [[gnu::always_inline]] void Narrow(RowRun<const uint8_t> src, const uint8_t* srcEnd,
-                                     RowRun<uint8_t> dst, const uint8_t* dstEnd) const {
+                                     RowRun<uint8_t> dst, const uint8_t* dstEnd,
+                                     bool followed) const {
     const int count = std::min(src.count, dst.count);
     const int fastSrc = RowsWithRoom(src, sb_, 8, srcEnd);
     const int ns = ns_, nd = nd_, up = up_;
@@ -1021,8 +1025,10 @@ class RowCopier {
     auto strokes = [&](auto word) __attribute__((always_inline)) {
       const uint64_t mm = __builtin_bswap64(m);
       if (replaces_ && ds == nd) {
-        // The rows whose stroke ends inside the last row's bytes.
-        const int fit = std::min(fastSrc, count - lead_ + 1);
+        // The rows whose stroke ends inside the last row's bytes, or, where the bytes after
+        // the rows are written later, inside the buffer.
+        const int fit = std::min(fastSrc, followed ? RowsWithRoom(dst, db_, 8, dstEnd)
+                                                   : count - lead_ + 1);
         for (; r + 1 < fit; r += 2, q += 2 * ss, d += 2 * ds) {
           const uint64_t a = word(q) & mm, b = word(q + ss) & mm;
           std::memcpy(d, &a, 8);
@@ -1174,18 +1180,22 @@ void RGetBitI(const DriverFamily& f, DriverCall& c) {
   // A narrow image wholly on the screen: one load and shift a row.
   const RowCopier narrow(s.width, c.x, int(hd.w), 0,
                          int64_t(c.x) + hd.w <= int64_t(s.width) ? int(hd.w) : 0, true);
-  const uint8_t* dstEnd = c.dst.data() + c.dst.size();
-  for (int p = 0; p < f.planes; ++p) {
+  // The planes in memory order, the highest first: each plane's rows are followed by the rows
+  // past the screen's last, cleared after them, and by the next plane's, written later, up to
+  // the image's end (the block may go on past it).
+  const uint8_t* dstEnd = c.dst.data() + PlaneStart(hd, f.planes, 0) + hd.planeBytes;
+  for (int p = f.planes - 1; p >= 0; --p) {
     uint8_t* out = c.dst.data() + PlaneStart(hd, f.planes, p);
     if (whole) {
       CopyBytes(out, s.Row(p, c.y), hd.planeBytes);
       continue;
     }
     const uint8_t* end = s.base[p] + s.room;
+    const bool followed = p > 0 || uint32_t(rows) < hd.h;
     ForBanks(s, p, c.y, rows, [&](int k, int banks, RowRun<uint8_t> run) {
       const RowRun<uint8_t> to{out + std::size_t(k) * hd.bpr, BankStride(banks, hd.bpr), run.count};
       if (narrow.Narrow())
-        narrow.Rows({run.at, run.stride, run.count}, end, to, dstEnd);
+        narrow.Rows({run.at, run.stride, run.count}, end, to, dstEnd, followed && banks == 1);
       else
         read.Rows({run.at, run.stride, run.count}, end, to);
     });
