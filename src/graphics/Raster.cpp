@@ -958,6 +958,12 @@ class RowCopier {
     // ceil(8 / nd), nd 1..8, with no division.
     static constexpr int8_t kLead[9] = {1, 8, 4, 3, 2, 2, 2, 2, 1};
     lead_ = kLead[nd_];
+    // The masks of a stroke in memory order: the part's bits, and the bits a merge keeps
+    // (replacing, the row's own bytes take the bits with 0 past them; the bytes after them
+    // keep theirs).
+    strokeMask_ = __builtin_bswap64(mask_);
+    const uint64_t ownBytes = nd_ >= 8 ? 0 : ~uint64_t(0) >> (8 * nd_);
+    strokeKeep_ = __builtin_bswap64(replaces_ ? ownBytes : ~mask_);
   }
 
   bool Narrow() const { return narrow_; }
@@ -1023,7 +1029,7 @@ class RowCopier {
     // The rows that take whole strokes, each stroke's bits in memory order as word(at) gives
     // them (the mask too): at one shift on both sides the bytes go through as they are.
     auto strokes = [&](auto word) __attribute__((always_inline)) {
-      const uint64_t mm = __builtin_bswap64(m);
+      const uint64_t mm = strokeMask_;
       if (replaces_ && ds == nd) {
         // The rows whose stroke ends inside the last row's bytes, or, where the bytes after
         // the rows are written later, inside the buffer.
@@ -1043,10 +1049,7 @@ class RowCopier {
       const int fastDst = ds >= 4 || ds <= -8 ? RowsWithRoom(dst, db_, 8, dstEnd) : 0;
       const int both = std::min({fastSrc, fastDst, count});
       if (both <= 0) return;
-      // Replacing, the row's own bytes take the bits with 0 past them; the bytes after them
-      // keep theirs.
-      const uint64_t ownBytes = nd >= 8 ? 0 : ~uint64_t(0) >> (8 * nd);
-      const uint64_t keep = __builtin_bswap64(replaces_ ? ownBytes : ~m);
+      const uint64_t keep = strokeKeep_;
       uint64_t old;
       std::memcpy(&old, d, 8);
       for (; r + 2 < both; r += 2, q += 2 * ss, d += 2 * ds) {
@@ -1098,7 +1101,7 @@ class RowCopier {
   bool narrow_ = false, wide_ = false, replaces_ = false;
   int sb_ = 0, db_ = 0, ns_ = 0, nd_ = 0, up_ = 0;
   int lead_ = 1;  // rows a stroke reaches over where they follow with no byte between
-  uint64_t mask_ = 0;
+  uint64_t mask_ = 0, strokeMask_ = 0, strokeKeep_ = 0;
 };
 
 // The part of a w x h rectangle at (x, y) in a source of sw x sh that lands at (dx, dy) in a
