@@ -6,6 +6,10 @@
 #include <cstring>
 #include <optional>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/core/HostCopy.h"
 
 namespace pane {
@@ -1581,6 +1585,55 @@ bool CyclesWithWholeThird(const CycleSide& a, const CycleSide& b, const CycleSid
          c.stride == c.n;
 }
 
+#if defined(__SSE2__)
+// The rows of CycleRowsWholeThird two at a time, a row in each half of a vector, all but the
+// last row (or two): the third's two rows are read before the two above them are written.
+// The shift between the part's place in the first two and in the third goes a byte at a
+// time: each byte's own bits shifted, and the bits that cross into the next byte from the
+// byte beside it. Leaves pa, pb and pc at the first row not taken and lc its third's row, read
+// before the row above was written. Returns that row.
+template <int N, bool Shifted>
+int CycleRowPairsWholeThird(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pb, std::ptrdiff_t db,
+                            uint8_t*& pc, int rows, uint64_t mMem, int s, uint64_t& lc) {
+  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  auto two = [](const uint8_t* p, const uint8_t* q) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+  };
+  const __m128i m = _mm_set1_epi64x(int64_t(mMem));
+  const __m128i by = _mm_cvtsi32_si128(s), back = _mm_cvtsi32_si128(8 - s);
+  const __m128i keepUp = _mm_set1_epi8(char((0xFF << s) & 0xFF));  // bits a byte keeps, up
+  const __m128i keepDown = _mm_set1_epi8(char(0xFF >> s));          // and down
+  __m128i c = two(pc, pc + N);
+  int r = 0;
+  for (; r + 2 < rows; r += 2) {
+    const __m128i a = two(pa, pa + da), b = two(pb, pb + db);
+    __m128i toC = b, toA = c;
+    if constexpr (Shifted) {
+      // Towards the first byte (b's shift to 0), and away from it (0 to a's shift).
+      toC = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(b, by), keepUp),
+                         _mm_andnot_si128(keepUp, _mm_srl_epi16(_mm_srli_si128(b, 1), back)));
+      toA = _mm_or_si128(_mm_and_si128(_mm_srl_epi16(c, by), keepDown),
+                         _mm_andnot_si128(keepDown, _mm_sll_epi16(_mm_slli_si128(c, 1), back)));
+    }
+    const __m128i newB = _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(b, a), m));
+    const __m128i newA = _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, toA), m));
+    // The next two rows of the third (one, when only one is left) before these are written.
+    uint8_t* nc = pc + 2 * N;
+    c = r + 3 < rows ? two(nc, nc + N) : two(nc, nc);
+    StoreFew(pc, uint64_t(_mm_cvtsi128_si64(toC)), kStore);
+    StoreFew(pc + N, uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(toC, toC))), kStore);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pb), newB);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pb + db), _mm_unpackhi_epi64(newB, newB));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pa), newA);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pa + da), _mm_unpackhi_epi64(newA, newA));
+    pa += 2 * da, pb += 2 * db, pc = nc;
+  }
+  lc = uint64_t(_mm_cvtsi128_si64(c));
+  return r;
+}
+#endif
+
 // Rows from .. to - 1 of one plane, the third's N bytes a row. Whole: eight-byte strokes in
 // all three, else each row's own bytes. Shifted: the part lies at shift s (1..7) in the first
 // two.
@@ -1603,7 +1656,15 @@ template <int N, bool Whole, bool Shifted>
   constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
   if (rows <= 0) return;
   uint64_t lc = load(pc, N);
-  for (int r = 0;; ++r, pa += da, pb += db, pc += N) {
+  int r = 0;
+#if defined(__SSE2__)
+  if constexpr (Whole) {
+    if (rows >= 3) {
+      r = CycleRowPairsWholeThird<N, Shifted>(pa, da, pb, db, pc, rows, mMem, s, lc);
+    }
+  }
+#endif
+  for (;; ++r, pa += da, pb += db, pc += N) {
     const uint64_t la = load(pa, na), lb = load(pb, nb);
     uint64_t toC = lb, toA = lc;
     if constexpr (Shifted) {
