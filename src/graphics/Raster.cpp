@@ -1597,8 +1597,12 @@ int CycleRowPairsWholeThird(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pb, std::
                             uint8_t*& pc, int rows, uint64_t mMem, int s, uint64_t& lc) {
   constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
   auto two = [](const uint8_t* p, const uint8_t* q) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(q)));
+  };
+  auto put = [](uint8_t* p, uint8_t* q, __m128i v) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    _mm_storeh_pd(reinterpret_cast<double*>(q), _mm_castsi128_pd(v));
   };
   const __m128i m = _mm_set1_epi64x(int64_t(mMem));
   const __m128i by = _mm_cvtsi32_si128(s), back = _mm_cvtsi32_si128(8 - s);
@@ -1621,12 +1625,19 @@ int CycleRowPairsWholeThird(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pb, std::
     // The next two rows of the third (one, when only one is left) before these are written.
     uint8_t* nc = pc + 2 * N;
     c = r + 3 < rows ? two(nc, nc + N) : two(nc, nc);
-    StoreFew(pc, uint64_t(_mm_cvtsi128_si64(toC)), kStore);
-    StoreFew(pc + N, uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(toC, toC))), kStore);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pb), newB);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pb + db), _mm_unpackhi_epi64(newB, newB));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pa), newA);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(pa + da), _mm_unpackhi_epi64(newA, newA));
+    if constexpr (N == 3 || N == 4) {
+      // Both rows in one store: the second row's bytes brought down beside the first's. It
+      // reaches at most into the row after them, read above.
+      const __m128i first = _mm_set_epi64x(0, int64_t((uint64_t(1) << (8 * N)) - 1));
+      const __m128i both = _mm_or_si128(_mm_and_si128(toC, first),
+                                        _mm_andnot_si128(first, _mm_srli_si128(toC, 8 - N)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(pc), both);
+    } else {
+      StoreFew(pc, uint64_t(_mm_cvtsi128_si64(toC)), kStore);
+      StoreFew(pc + N, uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(toC, toC))), kStore);
+    }
+    put(pb, pb + db, newB);
+    put(pa, pa + da, newA);
     pa += 2 * da, pb += 2 * db, pc = nc;
   }
   lc = uint64_t(_mm_cvtsi128_si64(c));
