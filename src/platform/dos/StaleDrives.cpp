@@ -55,7 +55,20 @@ bool RemoveIfStale(const std::string& lock) {
 
 std::string DriveLockPath(const std::string& dir) { return dir + kSuffix; }
 
+// A WebAssembly build's flock under node grants every lock, so a live run's lock cannot be
+// told from a dead one's there: such a build neither locks its drives (a native sweep would
+// take a live one for dead) nor sweeps (it would remove the drives of live runs).
+#ifdef __EMSCRIPTEN__
+constexpr bool kLocksHold = false;
+#else
+constexpr bool kLocksHold = true;
+#endif
+
 int LockPrivateDrive(const std::string& dir, std::string* why) {
+  if (!kLocksHold) {
+    if (why) *why = "drive locks do not hold in this build";
+    return -1;
+  }
   // Made and locked inside the fresh directory, then moved beside it in one step.
   const std::string inside = dir + "/.lock";
   const int fd = ::open(inside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -71,6 +84,7 @@ int LockPrivateDrive(const std::string& dir, std::string* why) {
 }
 
 int RemoveStaleDrives(const std::string& tempDir) {
+  if (!kLocksHold) return 0;
   std::vector<std::string> locks;
   if (DIR* d = ::opendir(tempDir.c_str())) {
     while (const dirent* e = ::readdir(d))
