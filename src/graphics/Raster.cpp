@@ -1701,7 +1701,8 @@ template <int N, bool Whole, bool Shifted>
 }
 
 template <int N>
-void CycleNarrowWholeThird(CycleSide a, CycleSide b, CycleSide c, int planes, int rows, int s) {
+void CycleNarrowWholeThird(const CycleSide& a, const CycleSide& b, const CycleSide& c, int planes,
+                           int rows, int s) {
   const uint64_t mMem = __builtin_bswap64(a.m);
   for (int q = 0; q < planes; ++q) {
     uint8_t* pa = a.at + q * a.plane;
@@ -1725,7 +1726,8 @@ void CycleNarrowWholeThird(CycleSide a, CycleSide b, CycleSide c, int planes, in
   }
 }
 
-using WholeThirdCycle = void (*)(CycleSide, CycleSide, CycleSide, int, int, int);
+using WholeThirdCycle = void (*)(const CycleSide&, const CycleSide&, const CycleSide&, int, int,
+                                 int);
 constexpr WholeThirdCycle kWholeThird[8] = {
     CycleNarrowWholeThird<1>, CycleNarrowWholeThird<2>, CycleNarrowWholeThird<3>,
     CycleNarrowWholeThird<4>, CycleNarrowWholeThird<5>, CycleNarrowWholeThird<6>,
