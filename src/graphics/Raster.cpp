@@ -698,6 +698,19 @@ void StoreFew(uint8_t* p, uint64_t v, int n) {
   return v;
 }
 
+// A row's bytes at p in memory order: a whole stroke of eight where Whole (the caller knows
+// the stroke stays inside the block), else the row's own n.
+template <bool Whole>
+[[gnu::always_inline]] inline uint64_t LoadRow(const uint8_t* p, int n) {
+  if constexpr (Whole) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+  } else {
+    return LoadFew(p, n);
+  }
+}
+
 // n bytes from src to dst in a few overlapping strokes of 16, 8, 4 or 1 bytes, none reaching
 // outside the n bytes: a row's worth, without a call.
 [[gnu::always_inline]] inline void CopyRow(uint8_t* dst, const uint8_t* src, int n) {
@@ -1503,19 +1516,9 @@ struct CycleTurns {
 template <bool Whole, bool SameAB>
 [[gnu::always_inline]] inline void CycleRows(uint8_t* pa, std::ptrdiff_t da, uint8_t* pb,
                                              std::ptrdiff_t db, uint8_t* pc, std::ptrdiff_t dc,
-                                             int from, int to, int step, uint64_t maMem, uint64_t mb,
-                                             uint64_t mc, int na, int nb, int nc,
+                                             int from, int to, int step, uint64_t maMem,
+                                             uint64_t mb, uint64_t mc, int na, int nb, int nc,
                                              CycleTurns t) {
-  // The bytes as they lie in memory, the first lowest.
-  auto load = [](const uint8_t* p, int n) {
-    if constexpr (Whole) {
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      return v;
-    } else {
-      return LoadFew(p, n);
-    }
-  };
   auto store = [](uint8_t* p, uint64_t v, int n) {
     if constexpr (Whole)
       std::memcpy(p, &v, 8);
@@ -1523,7 +1526,8 @@ template <bool Whole, bool SameAB>
       StoreFew(p, v, n);
   };
   for (int r = from; r < to; r += step, pa += da, pb += db, pc += dc) {
-    const uint64_t la = load(pa, na), lb = load(pb, nb), lc = load(pc, nc);
+    const uint64_t la = LoadRow<Whole>(pa, na), lb = LoadRow<Whole>(pb, nb),
+                   lc = LoadRow<Whole>(pc, nc);
     const uint64_t vb = __builtin_bswap64(lb), vc = __builtin_bswap64(lc);
     if constexpr (SameAB)
       store(pb, lb ^ ((lb ^ la) & maMem), nb);
@@ -1649,24 +1653,14 @@ int CycleRowPairsWholeThird(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pb, std::
 // all three, else each row's own bytes. Shifted: the part lies at shift s (1..7) in the first
 // two.
 template <int N, bool Whole, bool Shifted>
-[[gnu::always_inline]] inline void CycleRowsWholeThird(uint8_t* pa, std::ptrdiff_t da,
-                                                       uint8_t* pb, std::ptrdiff_t db,
-                                                       uint8_t* pc, int rows, uint64_t mMem,
-                                                       int s, int na, int nb) {
-  auto load = [](const uint8_t* p, int n) {
-    if constexpr (Whole) {
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      return v;
-    } else {
-      return LoadFew(p, n);
-    }
-  };
+[[gnu::always_inline]] inline void CycleRowsWholeThird(uint8_t* pa, std::ptrdiff_t da, uint8_t* pb,
+                                                       std::ptrdiff_t db, uint8_t* pc, int rows,
+                                                       uint64_t mMem, int s, int na, int nb) {
   // A row of the third goes in one store of the next power of two bytes, which reaches only
   // into the next row, read before it.
   constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
   if (rows <= 0) return;
-  uint64_t lc = load(pc, N);
+  uint64_t lc = LoadRow<Whole>(pc, N);
   int r = 0;
 #if defined(__SSE2__)
   if constexpr (Whole) {
@@ -1676,7 +1670,7 @@ template <int N, bool Whole, bool Shifted>
   }
 #endif
   for (;; ++r, pa += da, pb += db, pc += N) {
-    const uint64_t la = load(pa, na), lb = load(pb, nb);
+    const uint64_t la = LoadRow<Whole>(pa, na), lb = LoadRow<Whole>(pb, nb);
     uint64_t toC = lb, toA = lc;
     if constexpr (Shifted) {
       toC = __builtin_bswap64(std::rotl(__builtin_bswap64(lb), s));
@@ -1686,7 +1680,7 @@ template <int N, bool Whole, bool Shifted>
     if (r + 1 == rows) {
       StoreFew(pc, toC, N);
     } else {
-      lc = load(pc + N, N);
+      lc = LoadRow<Whole>(pc + N, N);
       StoreFew(pc, toC, kStore);
     }
     if constexpr (Whole) {
