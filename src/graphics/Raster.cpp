@@ -1600,13 +1600,15 @@ template <int N, bool Shifted>
 int CycleRowPairsWholeThird(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pb, std::ptrdiff_t db,
                             uint8_t*& pc, int rows, uint64_t mMem, int s, uint64_t& lc) {
   constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  // Eight bytes at p in the low half, eight at q in the high half, and back: through the
+  // integer moves of eight bytes, which take any address (the double moves want one of eight).
   auto two = [](const uint8_t* p, const uint8_t* q) {
-    const __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
-    return _mm_castpd_si128(_mm_loadh_pd(lo, reinterpret_cast<const double*>(q)));
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
   };
   auto put = [](uint8_t* p, uint8_t* q, __m128i v) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-    _mm_storeh_pd(reinterpret_cast<double*>(q), _mm_castsi128_pd(v));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_unpackhi_epi64(v, v));
   };
   const __m128i m = _mm_set1_epi64x(int64_t(mMem));
   const __m128i by = _mm_cvtsi32_si128(s), back = _mm_cvtsi32_si128(8 - s);
