@@ -112,30 +112,14 @@ DecodedTrap g_entryTrap;                     // the selected driver's entry
   return f;
 }
 
-// The double word at a linear address as Memory::ReadD gives it, in one bounds check and one
-// load where it lies wholly inside the address space: every driver call reads a few of them.
-inline uint32_t ReadD(const Memory& m, uint32_t linear) {
-  if (linear > memmap::kSize - 4) [[unlikely]]
-    return m.ReadD(linear);
-  const uint8_t* p = m.Data() + linear;
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline uint16_t ReadW(const Memory& m, uint32_t linear) {
-  if (linear > memmap::kSize - 2) [[unlikely]]
-    return m.ReadW(linear);
-  const uint8_t* p = m.Data() + linear;
-  return uint16_t(p[0] | p[1] << 8);
-}
-
 inline const DriverFamily* Decoded(DecodedTrap& memo, const Memory& m, uint32_t linear,
                                    uint8_t& routine) {
   // The bytes are read where the memo says, so the load need not wait for the address.
-  if (memo.family && memo.at == linear && ReadD(m, memo.at) == memo.bytes) [[likely]] {
+  if (memo.family && memo.at == linear && m.ReadD(memo.at) == memo.bytes) [[likely]] {
     routine = memo.routine;
     return memo.family;
   }
-  return Decode(memo, linear, ReadD(m, linear), routine);
+  return Decode(memo, linear, m.ReadD(linear), routine);
 }
 
 }  // namespace
@@ -170,16 +154,16 @@ SlotMemo g_slotMemos[drvslot::kCount];
 
 [[gnu::noinline]] const DriverFamily* FindSlot(SlotMemo& memo, const Memory& m, uint32_t record,
                                               uint16_t slot, uint8_t& routine) {
-  const uint32_t tablePtr = ReadD(m, record + vir::kDriverJumpTable);
-  const uint32_t imagePtr = ReadD(m, record + vir::kDriverAddr);
+  const uint32_t tablePtr = m.ReadD(record + vir::kDriverJumpTable);
+  const uint32_t imagePtr = m.ReadD(record + vir::kDriverAddr);
   const uint32_t wordAt = FarPtr::Unpack(tablePtr).Linear() + 2u * slot;
-  const uint16_t ofs = ReadW(m, wordAt);
+  const uint16_t ofs = m.ReadW(wordAt);
   if (ofs == 0) {
     memo = SlotMemo();
     return nullptr;
   }
   const uint32_t at = FarPtr::Unpack(imagePtr).Linear() + ofs;
-  const uint32_t bytes = ReadD(m, at);
+  const uint32_t bytes = m.ReadD(at);
   memo = SlotMemo{record, tablePtr, imagePtr, wordAt, ofs, {}};
   return Decode(memo.trap, at, bytes, routine);
 }
@@ -193,9 +177,9 @@ void DriverEntry(const DriverFamily&, DriverCall& call) {
   SlotMemo& memo = g_slotMemos[call.slot];
   uint8_t routine = memo.trap.routine;
   const DriverFamily* g = memo.trap.family;
-  if (!g || memo.record != record || ReadD(m, record + vir::kDriverJumpTable) != memo.tablePtr ||
-      ReadD(m, record + vir::kDriverAddr) != memo.imagePtr || ReadW(m, memo.wordAt) != memo.ofs ||
-      ReadD(m, memo.trap.at) != memo.trap.bytes) [[unlikely]]
+  if (!g || memo.record != record || m.ReadD(record + vir::kDriverJumpTable) != memo.tablePtr ||
+      m.ReadD(record + vir::kDriverAddr) != memo.imagePtr || m.ReadW(memo.wordAt) != memo.ofs ||
+      m.ReadD(memo.trap.at) != memo.trap.bytes) [[unlikely]]
     g = FindSlot(memo, m, record, call.slot, routine);
   if (!g || routine == drvslot::kEntry) return;
   call.filled = true;

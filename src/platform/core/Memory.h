@@ -77,9 +77,16 @@ class Memory {
     if (linear < memmap::kSize) bytes_[linear] = v;
     NoteWrite(linear);
   }
-  uint16_t ReadW(uint32_t linear) const { return uint16_t(ReadB(linear) | (ReadB(linear + 1) << 8)); }
-  // A word or double word wholly inside the array is stored with one bounds check and one
-  // test of the video window; one that reaches past the end goes byte by byte.
+  // A word or double word wholly inside the array is read with one bounds check, and stored
+  // with one bounds check and one test of the video window; one that reaches past the end
+  // goes byte by byte.
+  uint16_t ReadW(uint32_t linear) const {
+    if (linear <= memmap::kSize - 2) [[likely]] {
+      const uint8_t* p = bytes_ + linear;
+      return uint16_t(p[0] | p[1] << 8);
+    }
+    return uint16_t(ReadB(linear) | (ReadB(linear + 1) << 8));
+  }
   void WriteW(uint32_t linear, uint16_t v) {
     if (linear <= memmap::kSize - 2) [[likely]] {
       uint8_t* p = bytes_ + linear;
@@ -91,7 +98,13 @@ class Memory {
     WriteB(linear, uint8_t(v));
     WriteB(linear + 1, uint8_t(v >> 8));
   }
-  uint32_t ReadD(uint32_t linear) const { return ReadW(linear) | (uint32_t(ReadW(linear + 2)) << 16); }
+  uint32_t ReadD(uint32_t linear) const {
+    if (linear <= memmap::kSize - 4) [[likely]] {
+      const uint8_t* p = bytes_ + linear;
+      return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    return ReadW(linear) | (uint32_t(ReadW(linear + 2)) << 16);
+  }
   void WriteD(uint32_t linear, uint32_t v) {
     if (linear <= memmap::kSize - 4) [[likely]] {
       uint8_t* p = bytes_ + linear;
