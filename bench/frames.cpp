@@ -1,7 +1,8 @@
 // The partial stack: hide + show and rotate-to-top of a 320x240 16-colour partial under 0, 10
 // and 100 partials that overlap it, and the slicing of its rectangle against 10, 100 and 1000
 // partials above it; beside them a GetBitI + Putbiti of the partial's rectangle, two of the
-// four whole-image transfers a hide + show makes. Each reports `x_memcpy`: its time over that
+// four whole-image transfers a rotate makes, and the exchange of the screen with an image that
+// hide and show each make. Each reports `x_memcpy`: its time over that
 // of a memcpy of the partial's image bytes (38,406) timed beside it in the same iterations
 // (bench/SameRun.h). The Pane heap holds every image of the scenes, so nothing pages out
 // while timed.
@@ -52,6 +53,19 @@ void GetPut(benchmark::State& state) {
   samerun::AgainstMemcpy(state, kImageBytes, [&img] {
     GetBitI(kX, kY, kX1, kY1, img);
     Putbiti(kX, kY, img, FGNorm);
+    benchmark::ClobberMemory();
+  });
+}
+
+// The screen rectangle of the partial exchanged with an image of it, twice: what hide + show
+// cost with nothing above.
+void SwapScreen(benchmark::State& state) {
+  FastBar(0, 0, 639, 479, 1);
+  std::vector<uint8_t> img(std::size_t(BigImageSize(kX, kY, kX1, kY1)));
+  GetBitI(kX, kY, kX1, kY1, img);
+  samerun::AgainstMemcpy(state, kImageBytes, [&img] {
+    SwapScreenIMG(kX, kY, img, {});
+    SwapScreenIMG(kX, kY, img, {});
     benchmark::ClobberMemory();
   });
 }
@@ -110,6 +124,7 @@ void StackPartials(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(GetPut)->Name("GetBitI+Putbiti_320x240")->UseManualTime();
+BENCHMARK(SwapScreen)->Name("SwapScreenIMG_320x240_x2")->UseManualTime();
 BENCHMARK(Cycle24)->Name("CycleIMG_24x24_x20")->UseManualTime();
 BENCHMARK(HideShow)
     ->Name("IPHideImage+IPShowImage_320x240_under")

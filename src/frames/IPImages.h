@@ -9,6 +9,7 @@
 
 #include "frames/IPStacks.h"
 #include "frames/Rects.h"
+#include "graphics/FastGrph.h"
 
 namespace pane::ipimg {
 
@@ -23,6 +24,9 @@ void FreeScratch(VirtualPtr vp);
 // The screen rectangle into an image / an image onto the screen at (x, y), the cursor off.
 void ScreenToImage(const Rect& r, std::span<uint8_t> image);
 void ImageToScreen(uint16_t x, uint16_t y, const Rect& r, std::span<const uint8_t> image);
+// The screen rectangle and an image of its size exchanged, but under the rectangles of keep
+// (relative to the image), the cursor off.
+void ScreenSwap(const Rect& r, std::span<uint8_t> image, std::span<const ImagePart> keep);
 
 // Exchanges the images of two partials of one size: the bytes when a's block is locked,
 // otherwise the two virtual pointers.
@@ -42,6 +46,14 @@ bool UseBoth(VirtualPtr a, VirtualPtr b);
 // over its rows when the three images can be in memory at once, otherwise through a scratch
 // image of the piece with two images in use at a time.
 void CyclePieces(ImagePartial ip, ImagePartial a, ImagePartial b);
+
+// The screen under ip exchanged with ip's image, where a shown partial above covers ip with
+// that partial's save-under instead: there the screen shows the partial above and is left as
+// it is. Hides a shown partial (afterwards its image holds its picture, the screen and the
+// save-unders above what lies under it) and shows a hidden one at its place (the reverse).
+// The save-unders go with ip's image in one call when they fit in memory with it, otherwise
+// each through a scratch image of its piece.
+void ExchangeWithScreen(ImagePartial ip);
 
 // An overlap piece's image := the part of from's image under it / the piece's image into
 // the part of to's image under it. Nothing outside either image is touched.

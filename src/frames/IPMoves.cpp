@@ -46,10 +46,7 @@ void IPHideImage(ImagePartial ip) {
   if (ip->ImageActive && ip->Imagesave != nullptr) {
     PushVPlevel();
     const bool shown = FreezeMouse(ip->x, ip->y, ip->x1, ip->y1);
-    ImagePartial own = nullptr;
-    TakeOut(ip, own);
-    ipimg::ExchangeImages(ip, own);
-    IPDropPartial(own);  // own is shown: the screen without ip goes on the screen
+    ipimg::ExchangeWithScreen(ip);
     UnFreezeMouse(shown);
     PopVPlevel();
   }
@@ -72,10 +69,7 @@ void IPShowImage(ImagePartial ip, uint16_t x, uint16_t y) {
   const uint16_t x1 = uint16_t(x + (ip->x1 - ip->x)), y1 = uint16_t(y + (ip->y1 - ip->y));
   const bool shown = FreezeMouse(x, y, x1, y1);
   IPSetCoord(ip, x, y, x1, y1);
-  ImagePartial own = nullptr;
-  IPCreatePartial(own, x, y, x1, y1);
-  ipimg::ExchangeImages(ip, own);  // ip: the screen there; own: ip's picture
-  PutIn(ip, own);
+  ipimg::ExchangeWithScreen(ip);
   UnFreezeMouse(shown);
   PopVPlevel();
   ip->ImageActive = true;

@@ -50,6 +50,12 @@ void ScreenToImage(const Rect& r, std::span<uint8_t> image) {
   UnFreezeMouse(shown);
 }
 
+void ScreenSwap(const Rect& r, std::span<uint8_t> image, std::span<const ImagePart> keep) {
+  const bool shown = FreezeMouse(r.x, r.y, r.x1, r.y1);
+  SwapScreenIMG(r.x, r.y, image, keep);
+  UnFreezeMouse(shown);
+}
+
 void ImageToScreen(uint16_t x, uint16_t y, const Rect& r, std::span<const uint8_t> image) {
   const bool shown = FreezeMouse(r.x, r.y, r.x1, r.y1);
   Putbiti(x, y, image, 0);
@@ -179,6 +185,87 @@ void CyclePieces(ImagePartial ip, ImagePartial a, ImagePartial b) {
     VPUnUse(b->Imagesave);
     VPUnUse(a->Imagesave);
   }
+  PopVPlevel();
+}
+
+namespace {
+
+// The exchange of one piece r of ip's image with o's save-under without both in use at once:
+// o's part kept aside in a scratch image, ip's part into o, the kept part into ip.
+void SwapThroughScratch(ImagePartial ip, ImagePartial o, const Rect& r) {
+  PushVPlevel();
+  int32_t size = 0;
+  VirtualPtr kept = NewScratch(r, size);
+  VPUse(o->Imagesave);
+  const Within ro = RelativeTo(r, o);
+  ExtractIMG(ro.x, ro.y, ro.x1, ro.y1, Bytes(kept, size), Bytes(o->Imagesave, o->Imagesize));
+  VPUnUse(o->Imagesave);
+  VPUnUse(kept);  // it may page out while the merge needs room
+  IPMerge(ip, o, r.x, r.y, r.x1, r.y1);
+  VPUse(ip->Imagesave);
+  VPUse(kept);
+  OverlayIMG(uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), Bytes(kept, size),
+             Bytes(ip->Imagesave, ip->Imagesize));
+  VPUnUse(ip->Imagesave);
+  FreeScratch(kept);
+  PopVPlevel();
+}
+
+}  // namespace
+
+void ExchangeWithScreen(ImagePartial ip) {
+  if (ip->Imagesave == nullptr) return;
+  std::vector<Piece> pieces;
+  std::vector<ImagePartial> owners;
+  if (ip->nxtptr != nullptr) CollectPieces(ip, RectOf(ip), pieces, owners);
+  std::vector<ImagePart> keep;
+  keep.reserve(pieces.size());
+  for (const Piece& pc : pieces) {
+    const Within r = RelativeTo(pc.r, ip);
+    keep.push_back({r.x, r.y, r.x1, r.y1});
+  }
+  PushVPlevel();
+  VPUse(ip->Imagesave);
+  ScreenSwap(RectOf(ip), Bytes(ip->Imagesave, ip->Imagesize), keep);
+  bool inUse = true;
+  // The pieces whose save-unders are in use with ip's image, exchanged together in one call;
+  // their blocks' places are taken only when all of them are in use.
+  std::vector<const Piece*> batch;
+  std::vector<SwapPart> parts;
+  auto flush = [&] {
+    if (batch.empty()) return;
+    parts.clear();
+    for (const Piece* pc : batch) {
+      const ImagePartial o = owners[std::size_t(pc->owner)];
+      const Within ri = RelativeTo(pc->r, ip), ro = RelativeTo(pc->r, o);
+      parts.push_back({ri.x, ri.y, ri.x1, ri.y1, Bytes(o->Imagesave, o->Imagesize), ro.x, ro.y});
+    }
+    SwapIMGParts(Bytes(ip->Imagesave, ip->Imagesize), parts);
+    for (const Piece* pc : batch) VPUnUse(owners[std::size_t(pc->owner)]->Imagesave);
+    batch.clear();
+  };
+  for (const Piece& pc : pieces) {
+    const ImagePartial o = owners[std::size_t(pc.owner)];
+    VirtualPtr ov = o->Imagesave;
+    if (ov == nullptr) continue;
+    if (!inUse) {
+      VPUse(ip->Imagesave);
+      inUse = true;
+    }
+    if (ov->MemoryPtr != nullptr || VMMaxavail() >= ov->MemorySize) {
+      VPUse(ov);
+      batch.push_back(&pc);
+      continue;
+    }
+    // Too little room for both at once: the pieces so far go across, and this one through a
+    // scratch image.
+    flush();
+    VPUnUse(ip->Imagesave);
+    inUse = false;
+    SwapThroughScratch(ip, o, pc.r);
+  }
+  flush();
+  if (inUse) VPUnUse(ip->Imagesave);
   PopVPlevel();
 }
 

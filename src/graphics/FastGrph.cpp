@@ -577,6 +577,13 @@ bool ImageExtent(std::span<const uint8_t> img, uint32_t& w, uint32_t& h) {
   w = bpr == 0 ? 0 : (bpr - 1) * 8 + uint32_t(ones == 0 ? 8 : ones);
   return w > 0 && h > 0;
 }
+
+// An image's extent from its header, when the block holds all the bytes the header claims.
+bool WholeImage(std::span<const uint8_t> img, uint32_t& w, uint32_t& h) {
+  if (!ImageExtent(img, w, h)) return false;
+  const int32_t need = BigImageSize(0, 0, uint16_t(w - 1), uint16_t(h - 1));
+  return need > 0 && img.size() >= std::size_t(need);
+}
 }  // namespace
 
 void CopyIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<const uint8_t> src,
@@ -636,13 +643,7 @@ void CycleIMG(uint16_t x, uint16_t y, uint16_t x1, uint16_t y1, std::span<uint8_
   // Without the slot: the part cut to all three, c's part kept aside, then b's into c, a's
   // into b and the kept part into a. An image shorter than its header claims takes nothing.
   uint32_t aw = 0, ah = 0, bw = 0, bh = 0, cw = 0, ch = 0;
-  auto whole = [](std::span<const uint8_t> img, uint32_t w, uint32_t h) {
-    const int32_t need = BigImageSize(0, 0, uint16_t(w - 1), uint16_t(h - 1));
-    return need > 0 && img.size() >= std::size_t(need);
-  };
-  if (!ImageExtent(a, aw, ah) || !ImageExtent(b, bw, bh) || !ImageExtent(c, cw, ch) ||
-      !whole(a, aw, ah) || !whole(b, bw, bh) || !whole(c, cw, ch))
-    return;
+  if (!WholeImage(a, aw, ah) || !WholeImage(b, bw, bh) || !WholeImage(c, cw, ch)) return;
   const int64_t w = std::min({int64_t(x1) - x + 1, int64_t(aw) - x, int64_t(bw) - bx,
                               int64_t(cw) - cx});
   const int64_t h = std::min({int64_t(y1) - y + 1, int64_t(ah) - y, int64_t(bh) - by,
@@ -666,6 +667,52 @@ void CycleIMGParts(std::span<uint8_t> a, std::span<uint8_t> b, std::span<const C
   if (CallDriver(drvslot::kCycleIMG, call)) return;
   // Without the slot: each part on its own, through CycleIMG's fallback.
   for (const CyclePart& p : parts) CycleIMG(p.x, p.y, p.x1, p.y1, a, p.bx, p.by, b, p.cx, p.cy, p.c);
+}
+
+void SwapScreenIMG(uint16_t x, uint16_t y, std::span<uint8_t> img, std::span<const ImagePart> keep) {
+  const ImageSwaps more{keep, {}};
+  DriverCall call = Rect(x, y, x, y);
+  call.dst = img;
+  call.swaps = &more;
+  uint32_t w = 0, h = 0;
+  if (CallDriver(drvslot::kSwapScreenIMG, call) || !ActivePaneMode || !WholeImage(img, w, h))
+    return;
+  // Without the slot: the screen's pixels read over a copy of the image (so that what lies
+  // off the screen stays the image's), the kept rectangles given back to each side, then the
+  // image put on the screen and the screen's pixels into the image.
+  const uint16_t x1 = uint16_t(std::min<uint32_t>(x + w - 1, 0xFFFF));
+  const uint16_t y1 = uint16_t(std::min<uint32_t>(y + h - 1, 0xFFFF));
+  std::vector<uint8_t> screen(img.begin(), img.end()), put(img.begin(), img.end());
+  GetIMGPart(x, y, x1, y1, 0, 0, screen);
+  for (const ImagePart& k : keep) CopyIMG(k.x, k.y, k.x1, k.y1, screen, k.x, k.y, put);
+  for (const ImagePart& k : keep) CopyIMG(k.x, k.y, k.x1, k.y1, img, k.x, k.y, screen);
+  Putbiti(x, y, put, FGNorm);
+  std::copy(screen.begin(), screen.end(), img.begin());
+}
+
+void SwapIMGParts(std::span<uint8_t> a, std::span<const SwapPart> parts) {
+  if (parts.empty()) return;
+  const ImageSwaps more{{}, parts};
+  DriverCall call = kBlankCall;
+  call.dst = a;
+  call.swaps = &more;
+  uint32_t aw = 0, ah = 0;
+  if (CallDriver(drvslot::kSwapIMGParts, call) || !ActivePaneMode || !WholeImage(a, aw, ah))
+    return;
+  // Without the slot: each part cut to both images, c's part kept aside, a's copied into c and
+  // the kept part into a.
+  for (const SwapPart& p : parts) {
+    uint32_t cw = 0, ch = 0;
+    if (!WholeImage(p.c, cw, ch)) continue;
+    const int64_t w = std::min({int64_t(p.x1) - p.x + 1, int64_t(aw) - p.x, int64_t(cw) - p.cx});
+    const int64_t h = std::min({int64_t(p.y1) - p.y + 1, int64_t(ah) - p.y, int64_t(ch) - p.cy});
+    if (w <= 0 || h <= 0) continue;
+    const uint16_t x1 = uint16_t(p.x + w - 1), y1 = uint16_t(p.y + h - 1);
+    std::vector<uint8_t> kept = PartImage(p.x, p.y, x1, y1);
+    ExtractIMG(p.cx, p.cy, uint16_t(p.cx + w - 1), uint16_t(p.cy + h - 1), kept, p.c);
+    CopyIMG(p.x, p.y, x1, y1, a, p.cx, p.cy, p.c);
+    OverlayIMG(p.x, p.y, kept, a);
+  }
 }
 
 void MCursorOn(int16_t x, int16_t y) {

@@ -56,7 +56,9 @@ constexpr uint16_t kSetVideoTable = 3;
 constexpr uint16_t kBigImageSize = 5;
 constexpr uint16_t kCycleIMG = 4;
 constexpr uint16_t kFastLine = 6;
+constexpr uint16_t kSwapScreenIMG = 7;
 constexpr uint16_t kPutpixs = 8;
+constexpr uint16_t kSwapIMGParts = 9;
 constexpr uint16_t kGetBitI = 10;
 constexpr uint16_t kPutbiti = 11;
 constexpr uint16_t kExtractIMG = 12;
@@ -322,6 +324,27 @@ struct CyclePart {
   uint16_t cx = 0, cy = 0;
 };
 void CycleIMGParts(std::span<uint8_t> a, std::span<uint8_t> b, std::span<const CyclePart> parts);
+
+// A rectangle of an image, relative to the image, both corners included.
+struct ImagePart {
+  uint16_t x = 0, y = 0, x1 = 0, y1 = 0;
+};
+
+// The screen rectangle with its corner at (x, y) and the size of img exchanged with img in one
+// pass: the screen takes the image's pixels and the image the screen's, except under the
+// rectangles of keep, where both keep their own. What lies off the screen stays in the image.
+void SwapScreenIMG(uint16_t x, uint16_t y, std::span<uint8_t> img, std::span<const ImagePart> keep);
+
+// Parts of image a exchanged with parts of the same size of other images: the part
+// (x, y)-(x1, y1) of a, relative to a, with the part at (cx, cy) of c, cut to both images
+// (what lies outside either is neither read nor written). The parts' rectangles in a do not
+// overlap one another, and no c is a.
+struct SwapPart {
+  uint16_t x = 0, y = 0, x1 = 0, y1 = 0;
+  std::span<uint8_t> c;
+  uint16_t cx = 0, cy = 0;
+};
+void SwapIMGParts(std::span<uint8_t> a, std::span<const SwapPart> parts);
 
 // The toolkit's own mouse cursor, drawn from the active mode's MouseMask, MouseColor and hot
 // spot; MCursorOn saves the pixels it covers, MCursorOff puts them back.

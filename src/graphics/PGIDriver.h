@@ -31,6 +31,12 @@ struct CycleImages {
   std::span<const CyclePart> parts;
 };
 
+// SwapScreenIMG's rectangles kept out of the exchange, SwapIMGParts's parts.
+struct ImageSwaps {
+  std::span<const ImagePart> keep;
+  std::span<const SwapPart> parts;
+};
+
 // The arguments of one driver operation, the active mode record and the result.
 struct DriverCall {
   uint16_t slot = 0;
@@ -49,6 +55,7 @@ struct DriverCall {
   std::span<uint8_t> dst;          // image written
   std::span<const uint8_t> src;    // image read
   const CycleImages* cycle = nullptr;  // CycleIMG: its second and third images
+  const ImageSwaps* swaps = nullptr;   // SwapScreenIMG, SwapIMGParts
   int32_t result = 0;
   bool filled = false;  // the entry found the slot filled and ran its routine
 };

@@ -1,6 +1,7 @@
 #include "graphics/Raster.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -1468,6 +1469,8 @@ void FillSharedRoutines(DriverFamily& f) {
   f.routines[drvslot::kGetIMGPart] = RGetIMGPart;
   f.routines[drvslot::kPutIMGPart] = RPutIMGPart;
   f.routines[drvslot::kCycleIMG] = RCycleIMG;
+  f.routines[drvslot::kSwapScreenIMG] = RSwapScreenIMG;
+  f.routines[drvslot::kSwapIMGParts] = RSwapIMGParts;
   f.routines[drvslot::kPaneWrtChar] = RPaneWrtChar;
   f.routines[drvslot::kMCursorOff] = RMCursorOff;
   f.routines[drvslot::kMCursorOn] = RMCursorOn;
@@ -1833,6 +1836,365 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
   }
   for (const CyclePart& p : c.cycle->parts)
     CycleOne(f, c.dst, ah, second, bh, p.x, p.y, p.x1, p.y1, p.bx, p.by, p.c, p.cx, p.cy);
+}
+
+// ---- Exchanging parts: two images, or an image and the screen -------------------------------
+// SwapIMGParts exchanges a part of one image with a part of the same size of another, each at
+// its own place and bit shift, in one pass over the rows. SwapScreenIMG exchanges the screen
+// under an image with the image, a band of rows at a time: within a band the rectangles kept
+// out are the same, so one mask of the band's bits says which bits of a row go across, and
+// each row is exchanged under it in whole strokes.
+
+namespace {
+
+// The part's bits in a stroke of a row from the first byte (the first byte highest): from bit
+// s, w of them (s + w at most 64).
+uint64_t StrokeMask(int s, int w) {
+  const int stop = s + w;
+  return (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
+}
+
+// One stroke of V's size at the same place of count rows of a and of b exchanged under the
+// mask's stroke.
+template <class V>
+[[gnu::always_inline]] inline void SwapStrokes(uint8_t* a, std::ptrdiff_t as, uint8_t* b,
+                                               std::ptrdiff_t bs, const uint8_t* m, int count) {
+  V vm;
+  std::memcpy(&vm, m, sizeof(V));
+  for (int r = 0; r < count; ++r, a += as, b += bs) {
+    V va, vb;
+    std::memcpy(&va, a, sizeof(V));
+    std::memcpy(&vb, b, sizeof(V));
+    const V t = (va ^ vb) & vm;
+    va ^= t;
+    vb ^= t;
+    std::memcpy(a, &va, sizeof(V));
+    std::memcpy(b, &vb, sizeof(V));
+  }
+}
+
+// count rows of n bytes from a and from b exchanged under the mask, a column of strokes at a
+// time down all the rows (row by row, the strokes of one row wait on each other's stores).
+[[gnu::noinline]] void SwapRowsMasked(uint8_t* a, std::ptrdiff_t as, uint8_t* b, std::ptrdiff_t bs,
+                                      const uint8_t* m, int n, int count) {
+  typedef uint64_t Two __attribute__((vector_size(16)));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) SwapStrokes<Two>(a + i, as, b + i, bs, m + i, count);
+  for (; i + 8 <= n; i += 8) SwapStrokes<uint64_t>(a + i, as, b + i, bs, m + i, count);
+  if (i < n) {
+    const int k = n - i;
+    const uint64_t vm = LoadFew(m + i, k);
+    a += i;
+    b += i;
+    for (int r = 0; r < count; ++r, a += as, b += bs) {
+      const uint64_t va = LoadFew(a, k), vb = LoadFew(b, k), t = (va ^ vb) & vm;
+      StoreFew(a, va ^ t, k);
+      StoreFew(b, vb ^ t, k);
+    }
+  }
+}
+
+// Exchanges w bits at bit pb of rows of p with w bits at bit qb of rows of q, touching only
+// each row's own bytes. A part inside one stroke at both shifts takes one load, rotation and
+// merge a row on each side; a wider one at one shift on both sides goes in whole bytes, its
+// two edge bytes under masks; a wider one at two shifts goes a band of rows at a time through
+// two buffers, with the row transfers of the image routines.
+class RowSwapper {
+ public:
+  RowSwapper(int pb, int qb, int w) : pb_(pb), qb_(qb), w_(w) {
+    sp_ = pb & 7;
+    sq_ = qb & 7;
+    np_ = (sp_ + w + 7) / 8;
+    nq_ = (sq_ + w + 7) / 8;
+    narrow_ = sp_ + w <= 64 && sq_ + w <= 64;
+    if (narrow_) {
+      mp_ = StrokeMask(sp_, w);
+      mq_ = StrokeMask(sq_, w);
+      turn_ = (sq_ - sp_) & 63;
+    } else if (sp_ == sq_) {
+      first_ = uint8_t(0xFF >> sp_);
+      last_ = uint8_t(0xFF << (7 - ((sp_ + w - 1) & 7)));
+    }
+  }
+
+  // count rows from p (stride ps, its buffer ending at pEnd) and from q.
+  void Rows(uint8_t* p, std::ptrdiff_t ps, const uint8_t* pEnd, uint8_t* q, std::ptrdiff_t qs,
+            const uint8_t* qEnd, int count) const {
+    if (count <= 0 || w_ <= 0) return;
+    p += pb_ >> 3;
+    q += qb_ >> 3;
+    if (narrow_) {
+      const int np = np_, nq = nq_, turn = turn_;
+      const uint64_t mp = mp_, mq = mq_;
+      if (sp_ == sq_) {
+        // The bits pass in memory order, the mask too.
+        const uint64_t m = __builtin_bswap64(mp);
+        for (int r = 0; r < count; ++r, p += ps, q += qs) {
+          const uint64_t vp = LoadFew(p, np), vq = LoadFew(q, np);
+          const uint64_t t = (vp ^ vq) & m;
+          StoreFew(p, vp ^ t, np);
+          StoreFew(q, vq ^ t, np);
+        }
+        return;
+      }
+      for (int r = 0; r < count; ++r, p += ps, q += qs) {
+        const uint64_t vp = __builtin_bswap64(LoadFew(p, np)), vq = __builtin_bswap64(LoadFew(q, nq));
+        StoreFew(p, __builtin_bswap64(vp ^ ((vp ^ std::rotl(vq, turn)) & mp)), np);
+        StoreFew(q, __builtin_bswap64(vq ^ ((vq ^ std::rotr(vp, turn)) & mq)), nq);
+      }
+      return;
+    }
+    if (sp_ == sq_) {
+      const int n = np_;
+      const uint8_t first = first_, last = last_;
+      const int from = first == 0xFF ? 0 : 1, to = last == 0xFF ? n : n - 1;
+      // The whole bytes under a mask of ones, the edge bytes under their own masks.
+      static const std::array<uint8_t, kBandBytes> ones = [] {
+        std::array<uint8_t, kBandBytes> a;
+        a.fill(0xFF);
+        return a;
+      }();
+      auto edge = [](uint8_t* a, std::ptrdiff_t as, uint8_t* b, std::ptrdiff_t bs, uint8_t m, int count) {
+        for (int r = 0; r < count; ++r, a += as, b += bs) {
+          const uint8_t t = uint8_t((*a ^ *b) & m);
+          *a ^= t;
+          *b ^= t;
+        }
+      };
+      if (from) edge(p, ps, q, qs, first, count);
+      if (to < n) edge(p + n - 1, ps, q + n - 1, qs, last, count);
+      if (from < to) SwapRowsMasked(p + from, ps, q + from, qs, ones.data(), to - from, count);
+      return;
+    }
+    // Two shifts: each side's bits read left-aligned into a buffer, then each buffer written
+    // into the other side.
+    const RowReader readP(pb_ + w_, pb_, w_), readQ(qb_ + w_, qb_, w_);
+    const RowWriter writeP(pb_ + w_, pb_, w_, FGNorm, false), writeQ(qb_ + w_, qb_, w_, FGNorm, false);
+    auto op = [](uint64_t d, uint64_t v, uint64_t m) { return (d & ~m) | (v & m); };
+    const int n = (w_ + 7) / 8;
+    uint8_t fromP[kBandBytes], fromQ[kBandBytes];
+    const int per = std::max(1, int(kBandBytes) / n);
+    uint8_t* pr = p - (pb_ >> 3);
+    uint8_t* qr = q - (qb_ >> 3);
+    for (int r = 0; r < count; r += per) {
+      const int k = std::min(per, count - r);
+      uint8_t* pa = pr + r * ps;
+      uint8_t* qa = qr + r * qs;
+      readP.Rows({pa, ps, k}, pEnd, {fromP, n, k});
+      readQ.Rows({qa, qs, k}, qEnd, {fromQ, n, k});
+      writeP.Rows({pa, ps, k}, pEnd, {fromQ, n, k}, fromQ + sizeof fromQ, op);
+      writeQ.Rows({qa, qs, k}, qEnd, {fromP, n, k}, fromP + sizeof fromP, op);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBandBytes = 8192;  // a row of the widest image, 65535 bits
+  int pb_, qb_, w_;
+  int sp_ = 0, sq_ = 0, np_ = 0, nq_ = 0, turn_ = 0;
+  bool narrow_ = false;
+  uint64_t mp_ = 0, mq_ = 0;
+  uint8_t first_ = 0xFF, last_ = 0xFF;
+};
+
+// A kept rectangle cut to the part, half open: columns x0 .. x1 - 1, rows y0 .. y1 - 1.
+struct KeptRect {
+  int x0, y0, x1, y1;
+};
+
+// The bands of rows of a w x h rectangle with the same kept rectangles over them, in order:
+// f(first row, rows, mask), the mask (w + 7) / 8 bytes with a 1 for each bit of a row that is
+// not kept (none past w).
+template <class F>
+void ForBandsKeeping(int w, int h, std::span<const ImagePart> keep, F f) {
+  const int n = (w + 7) / 8;
+  std::vector<KeptRect> ks;
+  ks.reserve(keep.size());
+  for (const ImagePart& k : keep) {
+    const KeptRect r{k.x, k.y, std::min(int(k.x1) + 1, w), std::min(int(k.y1) + 1, h)};
+    if (r.x0 < r.x1 && r.y0 < r.y1) ks.push_back(r);
+  }
+  std::vector<uint8_t> mask(std::size_t(n) + 16);
+  auto fillAll = [&] {
+    std::memset(mask.data(), 0xFF, std::size_t(n));
+    if (w & 7) mask[std::size_t(n - 1)] = LastMask(uint32_t(w));
+  };
+  if (ks.empty()) {
+    fillAll();
+    f(0, h, mask.data());
+    return;
+  }
+  std::vector<int> edges{0, h};
+  for (const KeptRect& k : ks) {
+    edges.push_back(k.y0);
+    edges.push_back(k.y1);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  std::sort(ks.begin(), ks.end(), [](const KeptRect& a, const KeptRect& b) { return a.y0 < b.y0; });
+  std::vector<KeptRect> active;
+  std::size_t next = 0;
+  for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
+    const int ya = edges[e], yb = edges[e + 1];
+    if (ya >= h) break;
+    std::erase_if(active, [ya](const KeptRect& k) { return k.y1 <= ya; });
+    while (next < ks.size() && ks[next].y0 <= ya) active.push_back(ks[next++]);
+    fillAll();
+    for (const KeptRect& k : active)
+      for (int x = k.x0; x < k.x1;) {
+        // Whole bytes at once, the bits of the edges one byte each.
+        const int b = x >> 3, s = x & 7, stop = std::min(k.x1, (b + 1) * 8);
+        if (s == 0 && stop - x == 8) {
+          const int whole = (k.x1 >> 3) - b;
+          std::memset(mask.data() + b, 0, std::size_t(whole));
+          x += whole * 8;
+          continue;
+        }
+        mask[std::size_t(b)] &= uint8_t(~((0xFF >> s) & (0xFF << (8 - (stop - b * 8)))));
+        x = stop;
+      }
+    f(ya, yb - ya, mask.data());
+  }
+}
+
+}  // namespace
+
+void RSwapScreenIMG(const DriverFamily& f, DriverCall& c) {
+  if (c.swaps == nullptr) return;
+  Surface s;
+  if (!ActiveSurface(f, c.mode, s)) return;
+  ImageHeader hd;
+  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, hd)) return;
+  if (c.x < 0 || c.y < 0 || c.x >= s.width || c.y >= s.height) return;
+  const int w = int(std::min<int64_t>(hd.w, s.width - c.x));
+  const int h = RowsOn(c.y, hd.h, s.height);
+  const int n = (w + 7) / 8, sh = c.x & 7;
+  // A shifted rectangle goes through a buffer of the screen's rows read at the image's shift:
+  // exchanged with the image under the mask, then written back whole (its kept bits are the
+  // screen's own).
+  const RowReader read(s.width, c.x, w);
+  const RowWriter write(s.width, c.x, w, FGNorm, false);
+  auto op = [](uint64_t d, uint64_t v, uint64_t m) { return (d & ~m) | (v & m); };
+  constexpr std::size_t kBandBytes = 8192;
+  ForBandsKeeping(w, h, c.swaps->keep, [&](int y0, int rows, const uint8_t* mask) {
+    for (int p = f.planes - 1; p >= 0; --p) {  // the image's planes in memory order
+      uint8_t* img = c.dst.data() + PlaneStart(hd, f.planes, p) + std::size_t(y0) * hd.bpr;
+      const uint8_t* end = s.base[p] + s.room;
+      ForBanks(s, p, c.y + y0, rows, [&](int k, int banks, RowRun<uint8_t> run) {
+        uint8_t* in = img + std::size_t(k) * hd.bpr;
+        const std::ptrdiff_t is = BankStride(banks, hd.bpr);
+        if (sh == 0) {
+          SwapRowsMasked(run.at + (c.x >> 3), run.stride, in, is, mask, n, run.count);
+          return;
+        }
+        uint8_t band[kBandBytes];
+        const int per = std::max(1, int(kBandBytes) / n);
+        for (int r = 0; r < run.count; r += per) {
+          const int m = std::min(per, run.count - r);
+          const RowRun<uint8_t> rows{run.at + r * run.stride, run.stride, m};
+          read.Rows({rows.at, rows.stride, m}, end, {band, n, m});
+          SwapRowsMasked(band, n, in + r * is, is, mask, n, m);
+          write.Rows(rows, end, {band, n, m}, band + sizeof band, op);
+        }
+      });
+    }
+  });
+}
+
+namespace {
+
+// The partial stack's case of SwapIMGParts: the second image is exactly the part, whole bytes
+// wide (N bytes a row, its rows following one another with no byte between), and the part
+// lies at shift s in the first image's rows, at least a stroke apart. Rows from pa and pc;
+// Whole: eight-byte strokes in both, else each row's own bytes. The second's rows are read a
+// stroke ahead and written with one store of the next power of two bytes, which reaches only
+// into the next row, already read.
+template <int N, bool Whole, bool Shifted>
+[[gnu::always_inline]] inline void SwapRowsWholeSecond(uint8_t* pa, std::ptrdiff_t da, uint8_t* pc,
+                                                       int rows, uint64_t mMem, int s, int na) {
+  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  if (rows <= 0) return;
+  uint64_t lc = LoadRow<Whole>(pc, N);
+  for (int r = 0;; ++r, pa += da, pc += N) {
+    const uint64_t la = LoadRow<Whole>(pa, na);
+    uint64_t toC = la, toA = lc;
+    if constexpr (Shifted) {
+      toC = __builtin_bswap64(std::rotl(__builtin_bswap64(la), s));
+      toA = __builtin_bswap64(std::rotr(__builtin_bswap64(lc), s));
+    }
+    const uint64_t newA = la ^ ((la ^ toA) & mMem);
+    if (r + 1 == rows) {
+      StoreFew(pc, toC, N);
+    } else {
+      lc = LoadRow<Whole>(pc + N, N);
+      StoreFew(pc, toC, kStore);
+    }
+    if constexpr (Whole)
+      std::memcpy(pa, &newA, 8);
+    else
+      StoreFew(pa, newA, na);
+    if (r + 1 == rows) break;
+  }
+}
+
+// Every plane of such a part: the first image's part from pa (planes da apart, rows ra), the
+// second's from pc (planes dc apart), their blocks ending at aEnd and cEnd.
+template <int N>
+void SwapNarrowWholeSecond(uint8_t* pa, std::ptrdiff_t ra, std::ptrdiff_t da, const uint8_t* aEnd,
+                           uint8_t* pc, std::ptrdiff_t dc, const uint8_t* cEnd, int planes,
+                           int rows, int s) {
+  const int na = (s + 8 * N + 7) / 8;
+  const uint64_t mMem = __builtin_bswap64(StrokeMask(s, 8 * N));
+  for (int q = 0; q < planes; ++q, pa += da, pc += dc) {
+    const int fast = std::min(RowsWithStroke(pa, ra, rows, aEnd), RowsWithStroke(pc, N, rows, cEnd));
+    if (s != 0)
+      SwapRowsWholeSecond<N, true, true>(pa, ra, pc, fast, mMem, s, na);
+    else
+      SwapRowsWholeSecond<N, true, false>(pa, ra, pc, fast, mMem, s, na);
+    if (fast < rows)
+      SwapRowsWholeSecond<N, false, true>(pa + fast * ra, ra, pc + fast * N, rows - fast, mMem, s,
+                                          na);
+  }
+}
+
+using WholeSecondSwap = void (*)(uint8_t*, std::ptrdiff_t, std::ptrdiff_t, const uint8_t*,
+                                 uint8_t*, std::ptrdiff_t, const uint8_t*, int, int, int);
+constexpr WholeSecondSwap kWholeSecond[8] = {
+    SwapNarrowWholeSecond<1>, SwapNarrowWholeSecond<2>, SwapNarrowWholeSecond<3>,
+    SwapNarrowWholeSecond<4>, SwapNarrowWholeSecond<5>, SwapNarrowWholeSecond<6>,
+    SwapNarrowWholeSecond<7>, SwapNarrowWholeSecond<8>};
+
+}  // namespace
+
+void RSwapIMGParts(const DriverFamily& f, DriverCall& c) {
+  if (c.swaps == nullptr) return;
+  ImageHeader ah;
+  if (!ReadHeader(std::span<const uint8_t>(c.dst.data(), c.dst.size()), f.planes, ah)) return;
+  const uint8_t* aEnd = c.dst.data() + c.dst.size();
+  for (const SwapPart& pt : c.swaps->parts) {
+    ImageHeader ch;
+    if (!ReadHeader(std::span<const uint8_t>(pt.c.data(), pt.c.size()), f.planes, ch)) continue;
+    const int64_t w = std::min({int64_t(pt.x1) - pt.x + 1, int64_t(ah.w) - pt.x, int64_t(ch.w) - pt.cx});
+    const int64_t h = std::min({int64_t(pt.y1) - pt.y + 1, int64_t(ah.h) - pt.y, int64_t(ch.h) - pt.cy});
+    if (w <= 0 || h <= 0) continue;
+    const uint8_t* cEnd = pt.c.data() + pt.c.size();
+    const int sa = pt.x & 7;
+    if (pt.cx == 0 && (w & 7) == 0 && ch.w == uint32_t(w) && sa + w <= 64 && ah.bpr >= 8) {
+      // Planes in memory order, the highest first.
+      kWholeSecond[w / 8 - 1](
+          c.dst.data() + PlaneStart(ah, f.planes, f.planes - 1) + std::size_t(pt.y) * ah.bpr +
+              (pt.x >> 3),
+          std::ptrdiff_t(ah.bpr), std::ptrdiff_t(ah.planeBytes), aEnd,
+          pt.c.data() + PlaneStart(ch, f.planes, f.planes - 1) + std::size_t(pt.cy) * ch.bpr,
+          std::ptrdiff_t(ch.planeBytes), cEnd, f.planes, int(h), sa);
+      continue;
+    }
+    const RowSwapper swap(pt.x, pt.cx, int(w));
+    for (int p = 0; p < f.planes; ++p)
+      swap.Rows(c.dst.data() + PlaneStart(ah, f.planes, p) + std::size_t(pt.y) * ah.bpr,
+                std::ptrdiff_t(ah.bpr), aEnd,
+                pt.c.data() + PlaneStart(ch, f.planes, p) + std::size_t(pt.cy) * ch.bpr,
+                std::ptrdiff_t(ch.bpr), cEnd, int(h));
+  }
 }
 
 }  // namespace pane

@@ -97,6 +97,8 @@ void RCopyIMG(const DriverFamily& f, DriverCall& c);
 void RGetIMGPart(const DriverFamily& f, DriverCall& c);
 void RPutIMGPart(const DriverFamily& f, DriverCall& c);
 void RCycleIMG(const DriverFamily& f, DriverCall& c);
+void RSwapScreenIMG(const DriverFamily& f, DriverCall& c);
+void RSwapIMGParts(const DriverFamily& f, DriverCall& c);
 void RPaneWrtChar(const DriverFamily& f, DriverCall& c);
 void RMCursorOff(const DriverFamily& f, DriverCall& c);
 void RMCursorOn(const DriverFamily& f, DriverCall& c);

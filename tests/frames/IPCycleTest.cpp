@@ -1,6 +1,7 @@
-// Hide, show and rotate pass the pixels of each covered piece round between the screen's
-// copy, the partial and the partial above in one pass (ipimg::CyclePieces), without pushing
-// overlap pieces. These tests run seeded random sequences of those operations twice from the
+// Hide and show exchange a partial's image with the screen and, where a partial above covers
+// it, with that partial's save-under (ipimg::ExchangeWithScreen); rotate passes the pixels of
+// each covered piece round between the screen's copy, the partial and the partial above
+// (ipimg::CyclePieces); none of them pushes overlap pieces. These tests run seeded random sequences of those operations twice from the
 // same scene, once as the toolkit does them and once through pushed overlap pieces
 // (IPPrepUpdate and IPCommitImg), and want the screen and every partial's rectangle,
 // state and image the same after each step: in a 16-colour and a two-colour mode, with some

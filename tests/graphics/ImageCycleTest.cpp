@@ -15,15 +15,13 @@
 #include <tuple>
 #include <vector>
 
-#include "GraphicsFixture.h"
 #include "ImageModel.h"
+#include "SlotModes.h"
 #include "graphics/PGIDriver.h"
 #include "platform/core/Runtime.h"
 
 namespace pane {
 namespace {
-
-using testing::GraphicsTest;
 
 using testing_image::Img;
 using testing_image::RandomImage;
@@ -65,67 +63,14 @@ std::string RunAndCheck(Three& t, const Cycle& k) {
          " of " + std::to_string(t.ic.w) + "x" + std::to_string(t.ic.h);
 }
 
-// A copy of a carried driver without the cycle's slot, registered under the same mode name so
-// that it is found first.
-void RegisterWithoutCycle(const DriverFamily& family, const ModeSpec& mode) {
-  const uint32_t filled = FilledSlots(family) & ~(1u << drvslot::kCycleIMG);
-  const std::vector<uint8_t> img = BuildDriverImage("test driver", "NOCYCLE", family.id,
-                                                    std::vector<ModeSpec>{mode}, filled);
-  auto* block = static_cast<uint8_t*>(GetMem(uint32_t(img.size()) + 32));
-  std::memcpy(block, img.data(), img.size());
-  ASSERT_EQ(RegisterPGIDriver(FarOf(block)), grOk);
-}
-
-using CycleParam = std::tuple<const char*, bool>;  // mode, through the fallback
-
-class ImageCycleTest : public GraphicsTest, public ::testing::WithParamInterface<CycleParam> {
+class ImageCycleTest : public testing::SlotModeTest {
  protected:
-  ImageCycleTest() {
-    const std::string m = std::get<0>(GetParam());
-    if (m.rfind("CGA", 0) == 0) config.adapter = AdapterKind::CGA;
-    if (m.rfind("HERC", 0) == 0) config.adapter = AdapterKind::Hercules;
-  }
   void RunIn(const std::function<void(int planes)>& body) {
-    RunGfx([&] {
-      const std::string mode = std::get<0>(GetParam());
-      Enter(mode);
-      const VideoInfoPtr carried = ActivePaneMode;
-      const int planes = carried.MaxColor() == 15 ? 4 : 1;
-      if (std::get<1>(GetParam())) {
-        const DriverFamily& family = planes == 4              ? GREVGA16Family()
-                                     : mode == "CGA640x200x2" ? GRCGABWFamily()
-                                                              : GRHERCBWFamily();
-        const ModeSpec desc{mode.c_str(),
-                            carried.ModeNumber(),
-                            uint16_t(carried.Maxx() + 1),
-                            uint16_t(carried.Maxy() + 1),
-                            8,
-                            8,
-                            uint16_t(carried.MaxColor() + 1),
-                            carried.MaxPages(),
-                            carried.ScreenSeg(),
-                            carried.BytesPerLine(),
-                            10000};
-        RegisterWithoutCycle(family, desc);
-        ASSERT_EQ(SetGraphicMode(mode, ""), grOk);
-        ASSERT_NE(ActivePaneMode, carried);
-      }
-      // The slot is filled in the carried driver and empty in the copy.
-      DriverCall probe;
-      ASSERT_EQ(CallDriver(drvslot::kCycleIMG, probe), !std::get<1>(GetParam()));
-      body(planes);
-    });
+    SlotModeTest::RunIn({drvslot::kCycleIMG}, body);
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ImageCycleTest,
-    ::testing::Combine(::testing::Values("EGA640x350x16", "VGA640x480x16", "CGA640x200x2",
-                                         "HERC720x348x2"),
-                       ::testing::Bool()),
-    [](const ::testing::TestParamInfo<CycleParam>& info) {
-      return std::string(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_fallback" : "");
-    });
+PANE_SLOT_MODES(ImageCycleTest);
 
 TEST_P(ImageCycleTest, EveryShiftOnEachSideAtTheEdgesOfTheImages) {
   // Each width at every shift of each of the three images, in two layouts: the part ending at
