@@ -213,13 +213,34 @@ void SwapThroughScratch(ImagePartial ip, ImagePartial o, const Rect& r) {
 
 }  // namespace
 
-void ExchangeWithScreen(ImagePartial ip) {
-  if (ip->Imagesave == nullptr) return;
+namespace {
+
+// What an exchange works in, kept from one to the next so that it allocates nothing.
+struct ExchangeScratch {
   std::vector<Piece> pieces;
   std::vector<ImagePartial> owners;
-  if (ip->nxtptr != nullptr) CollectPieces(ip, RectOf(ip), pieces, owners);
   std::vector<ImagePart> keep;
-  keep.reserve(pieces.size());
+  std::vector<const Piece*> batch;
+  std::vector<SwapPart> parts;
+};
+
+ExchangeScratch& TheExchangeScratch() {
+  static thread_local ExchangeScratch s;
+  return s;
+}
+
+}  // namespace
+
+void ExchangeWithScreen(ImagePartial ip) {
+  if (ip->Imagesave == nullptr) return;
+  ExchangeScratch& sc = TheExchangeScratch();
+  std::vector<Piece>& pieces = sc.pieces;
+  std::vector<ImagePartial>& owners = sc.owners;
+  pieces.clear();
+  owners.clear();
+  if (ip->nxtptr != nullptr) CollectPieces(ip, RectOf(ip), pieces, owners);
+  std::vector<ImagePart>& keep = sc.keep;
+  keep.clear();
   for (const Piece& pc : pieces) {
     const Within r = RelativeTo(pc.r, ip);
     keep.push_back({r.x, r.y, r.x1, r.y1});
@@ -230,8 +251,9 @@ void ExchangeWithScreen(ImagePartial ip) {
   bool inUse = true;
   // The pieces whose save-unders are in use with ip's image, exchanged together in one call;
   // their blocks' places are taken only when all of them are in use.
-  std::vector<const Piece*> batch;
-  std::vector<SwapPart> parts;
+  std::vector<const Piece*>& batch = sc.batch;
+  std::vector<SwapPart>& parts = sc.parts;
+  batch.clear();
   auto flush = [&] {
     if (batch.empty()) return;
     parts.clear();

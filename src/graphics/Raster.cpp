@@ -1593,6 +1593,55 @@ bool CyclesWithWholeThird(const CycleSide& a, const CycleSide& b, const CycleSid
 }
 
 #if defined(__SSE2__)
+// Two rows in one vector: eight bytes at p in the low half, eight at q in the high half, and
+// back, through the integer moves of eight bytes, which take any address (the double moves
+// want one of eight).
+[[gnu::always_inline]] inline __m128i TwoRows(const uint8_t* p, const uint8_t* q) {
+  return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
+}
+[[gnu::always_inline]] inline void PutTwoRows(uint8_t* p, uint8_t* q, __m128i v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_unpackhi_epi64(v, v));
+}
+
+// The shift of two rows' bytes in memory order a byte at a time: each byte's own bits shifted,
+// and the bits that cross into the next byte from the byte beside it. Towards the first byte
+// (a part at shift s brought to 0), and away from it (0 to s). by = s, back = 8 - s; keepUp
+// and keepDown the bits a byte keeps of its own going up and down.
+struct ByteShift {
+  __m128i by, back, keepUp, keepDown;
+  explicit ByteShift(int s)
+      : by(_mm_cvtsi32_si128(s)), back(_mm_cvtsi32_si128(8 - s)),
+        keepUp(_mm_set1_epi8(char((0xFF << s) & 0xFF))), keepDown(_mm_set1_epi8(char(0xFF >> s))) {}
+  [[gnu::always_inline]] __m128i Towards(__m128i v) const {
+    return _mm_or_si128(_mm_and_si128(_mm_sll_epi16(v, by), keepUp),
+                        _mm_andnot_si128(keepUp, _mm_srl_epi16(_mm_srli_si128(v, 1), back)));
+  }
+  [[gnu::always_inline]] __m128i Away(__m128i v) const {
+    return _mm_or_si128(_mm_and_si128(_mm_srl_epi16(v, by), keepDown),
+                        _mm_andnot_si128(keepDown, _mm_sll_epi16(_mm_slli_si128(v, 1), back)));
+  }
+};
+
+// The rows of a part N bytes wide whose rows follow one another with no byte between, two
+// rows from pc written in one store where they fit in eight bytes: the second row's bytes
+// brought down beside the first's. The store reaches at most into the row after them, which
+// the caller has read.
+template <int N>
+[[gnu::always_inline]] inline void PutTwoFollowingRows(uint8_t* pc, __m128i v) {
+  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  if constexpr (N == 3 || N == 4) {
+    const __m128i first = _mm_set_epi64x(0, int64_t((uint64_t(1) << (8 * N)) - 1));
+    const __m128i both =
+        _mm_or_si128(_mm_and_si128(v, first), _mm_andnot_si128(first, _mm_srli_si128(v, 8 - N)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pc), both);
+  } else {
+    StoreFew(pc, uint64_t(_mm_cvtsi128_si64(v)), kStore);
+    StoreFew(pc + N, uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))), kStore);
+  }
+}
+
 // The rows of CycleRowsWholeThird two at a time, a row in each half of a vector, all but the
 // last row (or two): the third's two rows are read before the two above them are written.
 // The shift between the part's place in the first two and in the third goes a byte at a
@@ -1602,51 +1651,25 @@ bool CyclesWithWholeThird(const CycleSide& a, const CycleSide& b, const CycleSid
 template <int N, bool Shifted>
 int CycleRowPairsWholeThird(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pb, std::ptrdiff_t db,
                             uint8_t*& pc, int rows, uint64_t mMem, int s, uint64_t& lc) {
-  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
-  // Eight bytes at p in the low half, eight at q in the high half, and back: through the
-  // integer moves of eight bytes, which take any address (the double moves want one of eight).
-  auto two = [](const uint8_t* p, const uint8_t* q) {
-    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
-                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q)));
-  };
-  auto put = [](uint8_t* p, uint8_t* q, __m128i v) {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), _mm_unpackhi_epi64(v, v));
-  };
   const __m128i m = _mm_set1_epi64x(int64_t(mMem));
-  const __m128i by = _mm_cvtsi32_si128(s), back = _mm_cvtsi32_si128(8 - s);
-  const __m128i keepUp = _mm_set1_epi8(char((0xFF << s) & 0xFF));  // bits a byte keeps, up
-  const __m128i keepDown = _mm_set1_epi8(char(0xFF >> s));          // and down
-  __m128i c = two(pc, pc + N);
+  const ByteShift shift(s);
+  __m128i c = TwoRows(pc, pc + N);
   int r = 0;
   for (; r + 2 < rows; r += 2) {
-    const __m128i a = two(pa, pa + da), b = two(pb, pb + db);
+    const __m128i a = TwoRows(pa, pa + da), b = TwoRows(pb, pb + db);
     __m128i toC = b, toA = c;
     if constexpr (Shifted) {
-      // Towards the first byte (b's shift to 0), and away from it (0 to a's shift).
-      toC = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(b, by), keepUp),
-                         _mm_andnot_si128(keepUp, _mm_srl_epi16(_mm_srli_si128(b, 1), back)));
-      toA = _mm_or_si128(_mm_and_si128(_mm_srl_epi16(c, by), keepDown),
-                         _mm_andnot_si128(keepDown, _mm_sll_epi16(_mm_slli_si128(c, 1), back)));
+      toC = shift.Towards(b);
+      toA = shift.Away(c);
     }
     const __m128i newB = _mm_xor_si128(b, _mm_and_si128(_mm_xor_si128(b, a), m));
     const __m128i newA = _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, toA), m));
     // The next two rows of the third (one, when only one is left) before these are written.
     uint8_t* nc = pc + 2 * N;
-    c = r + 3 < rows ? two(nc, nc + N) : two(nc, nc);
-    if constexpr (N == 3 || N == 4) {
-      // Both rows in one store: the second row's bytes brought down beside the first's. It
-      // reaches at most into the row after them, read above.
-      const __m128i first = _mm_set_epi64x(0, int64_t((uint64_t(1) << (8 * N)) - 1));
-      const __m128i both = _mm_or_si128(_mm_and_si128(toC, first),
-                                        _mm_andnot_si128(first, _mm_srli_si128(toC, 8 - N)));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(pc), both);
-    } else {
-      StoreFew(pc, uint64_t(_mm_cvtsi128_si64(toC)), kStore);
-      StoreFew(pc + N, uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(toC, toC))), kStore);
-    }
-    put(pb, pb + db, newB);
-    put(pa, pa + da, newA);
+    c = r + 3 < rows ? TwoRows(nc, nc + N) : TwoRows(nc, nc);
+    PutTwoFollowingRows<N>(pc, toC);
+    PutTwoRows(pb, pb + db, newB);
+    PutTwoRows(pa, pa + da, newA);
     pa += 2 * da, pb += 2 * db, pc = nc;
   }
   lc = uint64_t(_mm_cvtsi128_si64(c));
@@ -2001,43 +2024,66 @@ struct KeptRect {
   int x0, y0, x1, y1;
 };
 
+// What ForBandsKeeping works in, kept from call to call so that an exchange allocates nothing.
+struct BandScratch {
+  std::vector<KeptRect> kept, byTop, active;
+  std::vector<int> count;  // kept rectangles per first row, then where each row's start
+  std::vector<uint8_t> mask;
+};
+
+BandScratch& TheBandScratch() {
+  static thread_local BandScratch s;
+  return s;
+}
+
 // The bands of rows of a w x h rectangle with the same kept rectangles over them, in order:
 // f(first row, rows, mask), the mask (w + 7) / 8 bytes with a 1 for each bit of a row that is
-// not kept (none past w).
+// not kept (none past w). The kept rectangles are taken in the order of their first rows (as
+// they come or the reverse, else by a counting sort over the rows); a band ends where one
+// starts or ends.
 template <class F>
 void ForBandsKeeping(int w, int h, std::span<const ImagePart> keep, F f) {
   const int n = (w + 7) / 8;
-  std::vector<KeptRect> ks;
-  ks.reserve(keep.size());
-  for (const ImagePart& k : keep) {
-    const KeptRect r{k.x, k.y, std::min(int(k.x1) + 1, w), std::min(int(k.y1) + 1, h)};
-    if (r.x0 < r.x1 && r.y0 < r.y1) ks.push_back(r);
-  }
-  std::vector<uint8_t> mask(std::size_t(n) + 16);
+  BandScratch& sc = TheBandScratch();
+  std::vector<uint8_t>& mask = sc.mask;
+  mask.resize(std::size_t(n));
   auto fillAll = [&] {
     std::memset(mask.data(), 0xFF, std::size_t(n));
     if (w & 7) mask[std::size_t(n - 1)] = LastMask(uint32_t(w));
   };
+  std::vector<KeptRect>& ks = sc.kept;
+  ks.clear();
+  for (const ImagePart& k : keep) {
+    const KeptRect r{k.x, k.y, std::min(int(k.x1) + 1, w), std::min(int(k.y1) + 1, h)};
+    if (r.x0 < r.x1 && r.y0 < r.y1) ks.push_back(r);
+  }
+  fillAll();
   if (ks.empty()) {
-    fillAll();
     f(0, h, mask.data());
     return;
   }
-  std::vector<int> edges{0, h};
-  for (const KeptRect& k : ks) {
-    edges.push_back(k.y0);
-    edges.push_back(k.y1);
+  auto higher = [](const KeptRect& a, const KeptRect& b) { return a.y0 < b.y0; };
+  std::vector<KeptRect>& byTop = sc.byTop;
+  if (std::is_sorted(ks.begin(), ks.end(), higher)) {
+    byTop.swap(ks);
+  } else if (std::is_sorted(ks.rbegin(), ks.rend(), higher)) {
+    byTop.assign(ks.rbegin(), ks.rend());
+  } else {
+    std::vector<int>& at = sc.count;
+    at.assign(std::size_t(h) + 1, 0);
+    for (const KeptRect& k : ks) ++at[std::size_t(k.y0) + 1];
+    for (int y = 0; y < h; ++y) at[std::size_t(y) + 1] += at[std::size_t(y)];
+    byTop.resize(ks.size());
+    for (const KeptRect& k : ks) byTop[std::size_t(at[std::size_t(k.y0)]++)] = k;
   }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  std::sort(ks.begin(), ks.end(), [](const KeptRect& a, const KeptRect& b) { return a.y0 < b.y0; });
-  std::vector<KeptRect> active;
+  std::vector<KeptRect>& active = sc.active;
+  active.clear();
   std::size_t next = 0;
-  for (std::size_t e = 0; e + 1 < edges.size(); ++e) {
-    const int ya = edges[e], yb = edges[e + 1];
-    if (ya >= h) break;
+  for (int ya = 0; ya < h;) {
     std::erase_if(active, [ya](const KeptRect& k) { return k.y1 <= ya; });
-    while (next < ks.size() && ks[next].y0 <= ya) active.push_back(ks[next++]);
+    while (next < byTop.size() && byTop[next].y0 <= ya) active.push_back(byTop[next++]);
+    int yb = next < byTop.size() ? byTop[next].y0 : h;
+    for (const KeptRect& k : active) yb = std::min(yb, k.y1);
     fillAll();
     for (const KeptRect& k : active)
       for (int x = k.x0; x < k.x1;) {
@@ -2053,6 +2099,7 @@ void ForBandsKeeping(int w, int h, std::span<const ImagePart> keep, F f) {
         x = stop;
       }
     f(ya, yb - ya, mask.data());
+    ya = yb;
   }
 }
 
@@ -2108,13 +2155,50 @@ namespace {
 // Whole: eight-byte strokes in both, else each row's own bytes. The second's rows are read a
 // stroke ahead and written with one store of the next power of two bytes, which reaches only
 // into the next row, already read.
+#if defined(__SSE2__)
+// The rows of SwapRowsWholeSecond two at a time, a row in each half of a vector, all but the
+// last row (or two): the second's two rows are read before the two above them are written.
+// Leaves pa and pc at the first row not taken and lc the second's row there, read before the
+// row above was written. Returns that row.
+template <int N, bool Shifted>
+int SwapRowPairsWholeSecond(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pc, int rows,
+                            uint64_t mMem, int s, uint64_t& lc) {
+  const __m128i m = _mm_set1_epi64x(int64_t(mMem));
+  const ByteShift shift(s);
+  __m128i c = TwoRows(pc, pc + N);
+  int r = 0;
+  for (; r + 2 < rows; r += 2) {
+    const __m128i a = TwoRows(pa, pa + da);
+    __m128i toC = a, toA = c;
+    if constexpr (Shifted) {
+      toC = shift.Towards(a);
+      toA = shift.Away(c);
+    }
+    const __m128i newA = _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, toA), m));
+    uint8_t* nc = pc + 2 * N;
+    c = r + 3 < rows ? TwoRows(nc, nc + N) : TwoRows(nc, nc);
+    PutTwoFollowingRows<N>(pc, toC);
+    PutTwoRows(pa, pa + da, newA);
+    pa += 2 * da, pc = nc;
+  }
+  lc = uint64_t(_mm_cvtsi128_si64(c));
+  return r;
+}
+#endif
+
 template <int N, bool Whole, bool Shifted>
 [[gnu::always_inline]] inline void SwapRowsWholeSecond(uint8_t* pa, std::ptrdiff_t da, uint8_t* pc,
                                                        int rows, uint64_t mMem, int s, int na) {
   constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
   if (rows <= 0) return;
   uint64_t lc = LoadRow<Whole>(pc, N);
-  for (int r = 0;; ++r, pa += da, pc += N) {
+  int r = 0;
+#if defined(__SSE2__)
+  if constexpr (Whole) {
+    if (rows >= 3) r = SwapRowPairsWholeSecond<N, Shifted>(pa, da, pc, rows, mMem, s, lc);
+  }
+#endif
+  for (;; ++r, pa += da, pc += N) {
     const uint64_t la = LoadRow<Whole>(pa, na);
     uint64_t toC = la, toA = lc;
     if constexpr (Shifted) {
