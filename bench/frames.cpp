@@ -88,6 +88,24 @@ void Cycle24(benchmark::State& state) {
   });
 }
 
+// The same twenty parts exchanged between the partial's image and an image of the part: what
+// hide and show each do for a covered piece.
+void Swap24(benchmark::State& state) {
+  std::vector<uint8_t> a(std::size_t(BigImageSize(kX, kY, kX1, kY1)));
+  std::vector<uint8_t> c(std::size_t(BigImageSize(0, 0, 23, 23)));
+  GetBitI(kX, kY, kX1, kY1, a);
+  GetBitI(0, 0, 23, 23, c);
+  std::vector<SwapPart> parts;
+  for (int k = 0; k < 20; ++k) {
+    const uint16_t x = uint16_t((k % 10) * 26), y = uint16_t(k < 10 ? 0 : 100);
+    parts.push_back({x, y, uint16_t(x + 23), uint16_t(y + 23), c, 0, 0});
+  }
+  samerun::AgainstMemcpy(state, kImageBytes, [&] {
+    SwapIMGParts(a, parts);
+    benchmark::ClobberMemory();
+  });
+}
+
 void Clear() {
   while (IPStack != nullptr) IPDropImage(IPStack);
 }
@@ -126,6 +144,7 @@ void StackPartials(benchmark::State& state) {
 BENCHMARK(GetPut)->Name("GetBitI+Putbiti_320x240")->UseManualTime();
 BENCHMARK(SwapScreen)->Name("SwapScreenIMG_320x240_x2")->UseManualTime();
 BENCHMARK(Cycle24)->Name("CycleIMG_24x24_x20")->UseManualTime();
+BENCHMARK(Swap24)->Name("SwapIMGParts_24x24_x20")->UseManualTime();
 BENCHMARK(HideShow)
     ->Name("IPHideImage+IPShowImage_320x240_under")
     ->Arg(0)
