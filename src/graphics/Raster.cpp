@@ -2085,20 +2085,21 @@ void ForBandsKeeping(int w, int h, std::span<const ImagePart> keep, F f) {
     int yb = next < byTop.size() ? byTop[next].y0 : h;
     for (const KeptRect& k : active) yb = std::min(yb, k.y1);
     fillAll();
-    for (const KeptRect& k : active)
-      for (int x = k.x0; x < k.x1;) {
-        // Whole bytes at once, the bits of the edges one byte each.
-        const int b = x >> 3, s = x & 7, stop = std::min(k.x1, (b + 1) * 8);
-        if (s == 0 && stop - x == 8) {
-          const int whole = (k.x1 >> 3) - b;
-          std::memset(mask.data() + b, 0, std::size_t(whole));
-          x += whole * 8;
-          continue;
-        }
-        mask[std::size_t(b)] &= uint8_t(~((0xFF >> s) & (0xFF << (8 - (stop - b * 8)))));
-        x = stop;
+    uint8_t* const m = mask.data();
+    for (const KeptRect& k : active) {
+      // The kept columns x0 .. x1 - 1: the edge bytes under their masks, whole bytes between.
+      const int x0 = k.x0, x1 = k.x1;
+      const int b0 = x0 >> 3, b1 = (x1 - 1) >> 3;
+      const uint8_t first = uint8_t(0xFF >> (x0 & 7)), last = uint8_t(0xFF << (7 - ((x1 - 1) & 7)));
+      if (b0 == b1) {
+        m[b0] &= uint8_t(~(first & last));
+      } else {
+        m[b0] &= uint8_t(~first);
+        std::memset(m + b0 + 1, 0, std::size_t(b1 - b0 - 1));
+        m[b1] &= uint8_t(~last);
       }
-    f(ya, yb - ya, mask.data());
+    }
+    f(ya, yb - ya, m);
     ya = yb;
   }
 }
