@@ -2187,6 +2187,64 @@ int SwapRowPairsWholeSecond(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pc, int r
 }
 #endif
 
+#if defined(__SSE2__)
+// Four rows in one vector, four bytes of each: the first four bytes at p, p + d, p + 2d and
+// p + 3d, in the four lanes.
+[[gnu::always_inline]] inline __m128i FourRows(const uint8_t* p, std::ptrdiff_t d) {
+  auto one = [](const uint8_t* q) {
+    uint32_t v;
+    std::memcpy(&v, q, 4);
+    return _mm_cvtsi32_si128(int(v));
+  };
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(one(p), one(p + d)),
+                            _mm_unpacklo_epi32(one(p + 2 * d), one(p + 3 * d)));
+}
+
+// The four bytes of lane k of v.
+template <int K>
+[[gnu::always_inline]] inline uint32_t Lane(__m128i v) {
+  return uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(v, K)));
+}
+
+// The rows of SwapRowsWholeSecond four at a time, a row in each lane of a vector, where a row
+// of the part lies in four bytes in both images (N at most 3): all but the last row. The
+// second's rows go out in order, each in one store that reaches at most into the next row of
+// the four, written after it; the fourth row's store takes its own bytes alone, so nothing
+// past the four is written. Leaves pa and pc at the first row not taken and returns
+// it.
+template <int N, bool Shifted>
+int SwapRowQuadsWholeSecond(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pc, int rows,
+                            uint64_t mMem, int s) {
+  static_assert(N <= 3);
+  const __m128i m = _mm_set1_epi32(int(uint32_t(mMem)));
+  const ByteShift shift(s);
+  auto put = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
+  // A row of the second in one store of the next power of two bytes: for three, four, which
+  // reach one byte into the next row.
+  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : 4;
+  int r = 0;
+  for (; r + 4 < rows; r += 4) {
+    const __m128i a = FourRows(pa, da), c = FourRows(pc, N);
+    __m128i toC = a, toA = c;
+    if constexpr (Shifted) {
+      toC = shift.Towards(a);
+      toA = shift.Away(c);
+    }
+    const __m128i newA = _mm_xor_si128(a, _mm_and_si128(_mm_xor_si128(a, toA), m));
+    StoreFew(pc, Lane<0>(toC), kStore);
+    StoreFew(pc + N, Lane<1>(toC), kStore);
+    StoreFew(pc + 2 * N, Lane<2>(toC), kStore);
+    StoreFew(pc + 3 * N, Lane<3>(toC), N);
+    put(pa, Lane<0>(newA));
+    put(pa + da, Lane<1>(newA));
+    put(pa + 2 * da, Lane<2>(newA));
+    put(pa + 3 * da, Lane<3>(newA));
+    pa += 4 * da, pc += 4 * N;
+  }
+  return r;
+}
+#endif
+
 template <int N, bool Whole, bool Shifted>
 [[gnu::always_inline]] inline void SwapRowsWholeSecond(uint8_t* pa, std::ptrdiff_t da, uint8_t* pc,
                                                        int rows, uint64_t mMem, int s, int na) {
@@ -2196,7 +2254,11 @@ template <int N, bool Whole, bool Shifted>
   int r = 0;
 #if defined(__SSE2__)
   if constexpr (Whole) {
-    if (rows >= 3) r = SwapRowPairsWholeSecond<N, Shifted>(pa, da, pc, rows, mMem, s, lc);
+    if constexpr (N <= 3) {
+      r = SwapRowQuadsWholeSecond<N, Shifted>(pa, da, pc, rows, mMem, s);
+      if (r > 0) lc = LoadRow<Whole>(pc, N);
+    }
+    if (rows - r >= 3) r += SwapRowPairsWholeSecond<N, Shifted>(pa, da, pc, rows - r, mMem, s, lc);
   }
 #endif
   for (;; ++r, pa += da, pc += N) {
