@@ -113,7 +113,8 @@ Within RelativeTo(const Rect& r, const ImageSlice* ip) {
 }
 
 // The cycle of CyclePieces for one piece r without the three images in use at once: o's part
-// kept aside in a scratch image, then b's into o, a's into b and the kept part into a.
+// kept aside in a scratch image, then b's into o, a's into b and the kept part into a. With b
+// the same as a, the exchange of ExchangeWithScreen: a's part and o's change places.
 void CycleThroughScratch(ImagePartial a, ImagePartial b, ImagePartial o, const Rect& r) {
   PushVPlevel();
   int32_t size = 0;
@@ -124,7 +125,7 @@ void CycleThroughScratch(ImagePartial a, ImagePartial b, ImagePartial o, const R
   VPUnUse(o->Imagesave);
   VPUnUse(kept);  // it may page out while the merges need room
   IPMerge(b, o, r.x, r.y, r.x1, r.y1);
-  IPMerge(a, b, r.x, r.y, r.x1, r.y1);
+  if (a != b) IPMerge(a, b, r.x, r.y, r.x1, r.y1);
   VPUse(a->Imagesave);
   VPUse(kept);
   OverlayIMG(uint16_t(r.x - a->x), uint16_t(r.y - a->y), Bytes(kept, size),
@@ -187,31 +188,6 @@ void CyclePieces(ImagePartial ip, ImagePartial a, ImagePartial b) {
   }
   PopVPlevel();
 }
-
-namespace {
-
-// The exchange of one piece r of ip's image with o's save-under without both in use at once:
-// o's part kept aside in a scratch image, ip's part into o, the kept part into ip.
-void SwapThroughScratch(ImagePartial ip, ImagePartial o, const Rect& r) {
-  PushVPlevel();
-  int32_t size = 0;
-  VirtualPtr kept = NewScratch(r, size);
-  VPUse(o->Imagesave);
-  const Within ro = RelativeTo(r, o);
-  ExtractIMG(ro.x, ro.y, ro.x1, ro.y1, Bytes(kept, size), Bytes(o->Imagesave, o->Imagesize));
-  VPUnUse(o->Imagesave);
-  VPUnUse(kept);  // it may page out while the merge needs room
-  IPMerge(ip, o, r.x, r.y, r.x1, r.y1);
-  VPUse(ip->Imagesave);
-  VPUse(kept);
-  OverlayIMG(uint16_t(r.x - ip->x), uint16_t(r.y - ip->y), Bytes(kept, size),
-             Bytes(ip->Imagesave, ip->Imagesize));
-  VPUnUse(ip->Imagesave);
-  FreeScratch(kept);
-  PopVPlevel();
-}
-
-}  // namespace
 
 namespace {
 
@@ -284,7 +260,7 @@ void ExchangeWithScreen(ImagePartial ip) {
     flush();
     VPUnUse(ip->Imagesave);
     inUse = false;
-    SwapThroughScratch(ip, o, pc.r);
+    CycleThroughScratch(ip, ip, o, pc.r);
   }
   flush();
   if (inUse) VPUnUse(ip->Imagesave);
