@@ -1592,6 +1592,10 @@ bool CyclesWithWholeThird(const CycleSide& a, const CycleSide& b, const CycleSid
          c.stride == c.n;
 }
 
+// The bytes of one store that writes a row of n bytes (1..8) whose rows follow one another:
+// the next power of two, reaching only into the next row.
+constexpr int RowStore(int n) { return n <= 1 ? 1 : n <= 2 ? 2 : n <= 4 ? 4 : 8; }
+
 #if defined(__SSE2__)
 // Two rows in one vector: eight bytes at p in the low half, eight at q in the high half, and
 // back, through the integer moves of eight bytes, which take any address (the double moves
@@ -1630,7 +1634,7 @@ struct ByteShift {
 // the caller has read.
 template <int N>
 [[gnu::always_inline]] inline void PutTwoFollowingRows(uint8_t* pc, __m128i v) {
-  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  constexpr int kStore = RowStore(N);
   if constexpr (N == 3 || N == 4) {
     const __m128i first = _mm_set_epi64x(0, int64_t((uint64_t(1) << (8 * N)) - 1));
     const __m128i both =
@@ -1686,7 +1690,7 @@ template <int N, bool Whole, bool Shifted>
                                                        uint64_t mMem, int s, int na, int nb) {
   // A row of the third goes in one store of the next power of two bytes, which reaches only
   // into the next row, read before it.
-  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  constexpr int kStore = RowStore(N);
   if (rows <= 0) return;
   uint64_t lc = LoadRow<Whole>(pc, N);
   int r = 0;
@@ -2248,7 +2252,7 @@ int SwapRowQuadsWholeSecond(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pc, int r
 template <int N, bool Whole, bool Shifted>
 [[gnu::always_inline]] inline void SwapRowsWholeSecond(uint8_t* pa, std::ptrdiff_t da, uint8_t* pc,
                                                        int rows, uint64_t mMem, int s, int na) {
-  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : N <= 4 ? 4 : 8;
+  constexpr int kStore = RowStore(N);
   if (rows <= 0) return;
   uint64_t lc = LoadRow<Whole>(pc, N);
   int r = 0;
