@@ -653,6 +653,13 @@ namespace {
 // the row does not own gets back the value it held. The rows too near that end for a whole
 // stroke take the bytewise routines.
 
+// The part's bits in a stroke of a row from the first byte (the first byte highest): from bit
+// s, w of them (s + w at most 64).
+uint64_t StrokeMask(int s, int w) {
+  const int stop = s + w;
+  return (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
+}
+
 // The first n (0..8) bytes at p := the bytes of v in memory order.
 void StoreFew(uint8_t* p, uint64_t v, int n) {
   if (n >= 8) {
@@ -970,7 +977,7 @@ class RowCopier {
     ns_ = (ss + w + 7) / 8;
     nd_ = (ds + w + 7) / 8;
     up_ = ss - ds;
-    mask_ = (~uint64_t(0) >> ds) & (ds + w == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> (ds + w)));
+    mask_ = StrokeMask(ds, w);
     // Whole destination bytes taken: nothing of them stays, and nothing is read first.
     replaces_ = ds == 0 && (fresh || (w & 7) == 0);
     // ceil(8 / nd), nd 1..8, with no division.
@@ -1826,7 +1833,7 @@ void CycleOne(const DriverFamily& f, std::span<uint8_t> first, const ImageHeader
       sd.plane = std::ptrdiff_t(hd.planeBytes);
       sd.end = img.data() + img.size();
       sd.n = (stop + 7) / 8;
-      sd.m = (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
+      sd.m = StrokeMask(s, int(w));
       return sd;
     };
     const int sa = x & 7, sb = bx & 7, sc = ex & 7;
@@ -1873,13 +1880,6 @@ void RCycleIMG(const DriverFamily& f, DriverCall& c) {
 // each row is exchanged under it in whole strokes.
 
 namespace {
-
-// The part's bits in a stroke of a row from the first byte (the first byte highest): from bit
-// s, w of them (s + w at most 64).
-uint64_t StrokeMask(int s, int w) {
-  const int stop = s + w;
-  return (~uint64_t(0) >> s) & (stop >= 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> stop));
-}
 
 // One stroke of V's size at the same place of count rows of a and of b exchanged under the
 // mask's stroke.
@@ -2154,12 +2154,6 @@ void RSwapScreenIMG(const DriverFamily& f, DriverCall& c) {
 
 namespace {
 
-// The partial stack's case of SwapIMGParts: the second image is exactly the part, whole bytes
-// wide (N bytes a row, its rows following one another with no byte between), and the part
-// lies at shift s in the first image's rows, at least a stroke apart. Rows from pa and pc;
-// Whole: eight-byte strokes in both, else each row's own bytes. The second's rows are read a
-// stroke ahead and written with one store of the next power of two bytes, which reaches only
-// into the next row, already read.
 #if defined(__SSE2__)
 // The rows of SwapRowsWholeSecond two at a time, a row in each half of a vector, all but the
 // last row (or two): the second's two rows are read before the two above them are written.
@@ -2189,9 +2183,7 @@ int SwapRowPairsWholeSecond(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pc, int r
   lc = uint64_t(_mm_cvtsi128_si64(c));
   return r;
 }
-#endif
 
-#if defined(__SSE2__)
 // Four rows in one vector, four bytes of each: the first four bytes at p, p + d, p + 2d and
 // p + 3d, in the four lanes.
 [[gnu::always_inline]] inline __m128i FourRows(const uint8_t* p, std::ptrdiff_t d) {
@@ -2225,7 +2217,7 @@ int SwapRowQuadsWholeSecond(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pc, int r
   auto put = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
   // A row of the second in one store of the next power of two bytes: for three, four, which
   // reach one byte into the next row.
-  constexpr int kStore = N <= 1 ? 1 : N <= 2 ? 2 : 4;
+  constexpr int kStore = RowStore(N);
   int r = 0;
   for (; r + 4 < rows; r += 4) {
     const __m128i a = FourRows(pa, da), c = FourRows(pc, N);
@@ -2249,6 +2241,12 @@ int SwapRowQuadsWholeSecond(uint8_t*& pa, std::ptrdiff_t da, uint8_t*& pc, int r
 }
 #endif
 
+// The partial stack's case of SwapIMGParts: the second image is exactly the part, whole bytes
+// wide (N bytes a row, its rows following one another with no byte between), and the part
+// lies at shift s in the first image's rows, at least a stroke apart. Rows from pa and pc;
+// Whole: eight-byte strokes in both, else each row's own bytes. The second's rows are read a
+// stroke ahead and written with one store of the next power of two bytes, which reaches only
+// into the next row, already read.
 template <int N, bool Whole, bool Shifted>
 [[gnu::always_inline]] inline void SwapRowsWholeSecond(uint8_t* pa, std::ptrdiff_t da, uint8_t* pc,
                                                        int rows, uint64_t mMem, int s, int na) {
